@@ -1,0 +1,67 @@
+#include "app/CliWindows.h"
+
+#include "common/CommonGlobals.h"
+#include "logging/ZummsgBoxHandler.h"
+
+#include <QTextStream>
+#include <cstdio>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString readPasswordFromTerminal() {
+    std::fputs("Configuration is password protected.\nCurrent Password: ", stderr);
+    std::fflush(stderr);
+    termios saved{};
+    const bool hide = tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (hide) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    QTextStream in(stdin);
+    const QString line = in.readLine();
+    if (hide)
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    std::fputs("\n", stderr);
+    return line;
+}
+
+} // namespace
+
+void CliWindows::AppendActivity(const QString& line) {
+    ++mCount;
+    std::fputs(qPrintable(line + u'\n'), stdout);
+    std::fflush(stdout);
+}
+
+bool CliWindows::AskConfigurationPassword() {
+    QString password;
+    if (qEnvironmentVariableIsSet("K47105_CONFIG_PASSWORD"))
+        password = qEnvironmentVariable("K47105_CONFIG_PASSWORD");
+    else if (isatty(STDIN_FILENO))
+        password = readPasswordFromTerminal();
+    else {
+        std::fputs("The configuration is password protected: set K47105_CONFIG_PASSWORD.\n", stderr);
+        return false;
+    }
+    if (IsConfigurationPassword(password))
+        return true;
+    std::fputs("Provided Current Password is invalid\n", stderr);
+    return false;
+}
+
+int CliWindows::ShowMessageBox(const QString& prompt, int style, const std::optional<QString>& title,
+                               const std::optional<QString>&, const std::optional<int>&) {
+    if (title)
+        std::fputs(qPrintable(*title + u": "_s), stderr);
+    std::fputs(qPrintable(prompt + u'\n'), stderr);
+    return ZummsgBoxHandler::DefaultAnswer(style);
+}
+
+void CliWindows::ShowHelpPage(const QString& path) {
+    std::fputs(qPrintable(u"Help: "_s + path + u'\n'), stderr);
+}

@@ -1,0 +1,124 @@
+#include "app/ProgramStartup.h"
+
+#include "common/CommonGlobals.h"
+#include "common/ProductInfo.h"
+#include "config/ConfigKeyDefinitions.h"
+#include "config/ZumConfiguration.h"
+#include "logging/ZumLoggerTXT.h"
+#include "logging/ZummsgBoxHandler.h"
+#include "util/NetInfo.h"
+#include "util/ZumNumber.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <algorithm>
+#include <cmath>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+qint16 roundAndClamp(const QString& text, double low, double high, qint16 fallback) {
+    const std::optional<double> number = ZumNumber::ToNumber(text);
+    if (!number || std::isnan(*number))
+        return fallback;
+    // nearbyint rounds halves to the even neighbour; clamp first so nothing overflows.
+    return static_cast<qint16>(std::nearbyint(std::clamp(*number, low, high)));
+}
+
+void writeIdentificationBlock() {
+    gLogger->WriteLog(ProductInfo::Description, 0);
+    gLogger->WriteLog(ProductInfo::ApplicationTitle + u" version "_s + ProductInfo::VersionText() + u" (Build "_s +
+                          ProductInfo::BuildNumber + u")"_s,
+                      0);
+    gLogger->WriteLog(u"Build Numbers : "_s + ProductInfo::BuildNumber + u" (Application)  "_s +
+                          QString::number(ProductInfo::TypeBuildNumber) + u" (Type) "_s +
+                          QString::number(ProductInfo::PlatformBuildNumber) + u" (Platform)"_s,
+                      0);
+    gLogger->WriteLog(u"ID: "_s + ProductInfo::ProductName, 0);
+    gLogger->WriteLog(u"Running on "_s + gNetInfo->AllTextDump(), 0);
+}
+
+QString trueFalse(bool value) { return value ? u"True"_s : u"False"_s; }
+
+void writeProcessFacts(const StartupSettings& settings) {
+    gLogger->WriteLog(u"PATH="_s + gApp.Path, 2);
+    gLogger->WriteLog(u"EXENAME="_s + gApp.EXEName, 2);
+    gLogger->WriteLog(u"COMMAND="_s + settings.commandLine, 2);
+    gLogger->WriteLog(u"THREAD_ID="_s + QString::number(gettid()), 2);
+    // A window in the task list exists only in interactive mode with its main window.
+    gLogger->WriteLog(u"TASK_VISIBLE="_s + trueFalse(!settings.serviceMode && !settings.unattended), 2);
+    gLogger->WriteLog(u"TASK_UNATTENTED_APP="_s + trueFalse(settings.serviceMode || settings.unattended), 2);
+    // Linux has no module instance handle; the process id identifies the running instance.
+    gLogger->WriteLog(u"HINSTANCE="_s + QString::number(getpid()), 2);
+}
+
+} // namespace
+
+bool IsServiceCommandLine(const QString& commandLine) { return commandLine.toUpper() == u"NTSERVICE"_s; }
+
+QString DefaultApplicationFolder() {
+    const QString home = qEnvironmentVariable("K47105_HOME");
+    if (!home.isEmpty())
+        return QDir(home).absolutePath();
+    return QCoreApplication::applicationDirPath();
+}
+
+qint16 ClampedVerbosity(const QString& text) { return roundAndClamp(text, 0, 9, 0); }
+
+qint16 ClampedRetentionDays(const QString& text) { return roundAndClamp(text, 7, 1000, 30); }
+
+StartupOutcome RunStartup(const StartupSettings& settings) {
+    CreateProcessObjects();
+    gServiceMode = settings.serviceMode;
+    gApp.Path = settings.appFolder;
+    gApp.EXEName = settings.exeName;
+    QDir().mkpath(gApp.Path);
+
+    gLogger->LogPath(gApp.LogFolder());
+    gLogger->Enabled(true);
+    gLogger->BufferLength(1);
+    gLogger->HandleFilePath(gApp.HandleFilePath());
+    gLogger->Postfix(gServiceMode ? u"_ntservice"_s : u"_interactive"_s);
+    gLogger->LogHandleAssertion(gServiceMode);
+
+    gNetInfo->GetNetInfo();
+    writeIdentificationBlock();
+
+    gMsgBox->LogHandler(gLogger.get());
+    gMsgBox->SilentOperation(gServiceMode || settings.unattended);
+
+    gConfig->LogHandler(gLogger.get());
+    gConfig->path(gApp.ConfigFilePath());
+
+    DefineCommonKeys(*gConfig, QDateTime::currentDateTime(), ProductInfo::ApplicationTitle);
+    DefineAInfoKeys(*gConfig);
+    DefineCommonTargetKeys();
+    DefineSourceKeys(*gConfig);
+
+    if (!gConfig->ReadConfig()) {
+        gMsgBox->ZumMsgBox(u"Unable to read configuration at "_s + gConfig->path(), ZummsgBoxHandler::vbExclamation,
+                           u"Unable to start "_s + ProductInfo::ApplicationTitle);
+        return StartupOutcome::ConfigurationUnreadable;
+    }
+
+    const qint16 verbosity = ClampedVerbosity(gConfig->item(u"OPTIONS\\LOG_VERBOSITY"_s));
+    gConfig->item(u"OPTIONS\\LOG_VERBOSITY"_s, QString::number(verbosity));
+    gLogger->Verbosity(verbosity);
+    gLogger->AssertVerbosity();
+
+    const qint16 retention = ClampedRetentionDays(gConfig->item(u"OPTIONS\\KEEP_LOGS_FOR"_s));
+    gConfig->item(u"OPTIONS\\KEEP_LOGS_FOR"_s, QString::number(retention));
+    gLogger->LSM_Init(retention);
+    gLogger->LSM_Run();
+
+    gConfig->EncryptData(gConfig->item(u"OPTIONS\\ENCRYPT_PROTECT_CONFIG"_s).toUpper() == u"YES"_s);
+
+    writeProcessFacts(settings);
+    SetHelpFile();
+    gLogger->WriteLog(u"HELPFILE="_s + gHelpFile, 2);
+    gConfig->dumpConfiguration();
+    return StartupOutcome::Ready;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// What the core needs from a window system. The GUI implements it with real windows;
+// service mode and the command line install implementations without windows.
+class CoreWindows {
+public:
+    virtual ~CoreWindows() = default;
+
+    // Activity list of the main window.
+    virtual int ActivityCount() const = 0;
+    virtual void AppendActivity(const QString& line) = 0;
+    virtual void ClearActivityList() = 0;
+
+    // Modal configuration password prompt; false when the user cancelled.
+    virtual bool AskConfigurationPassword() = 0;
+
+    // A standard message box; returns the answer code (1 OK .. 7 No).
+    virtual int ShowMessageBox(const QString& prompt, int style, const std::optional<QString>& title,
+                               const std::optional<QString>& helpFile, const std::optional<int>& context) = 0;
+
+    // Opens a help page (a file path); failures are ignored.
+    virtual void ShowHelpPage(const QString& path) = 0;
+};

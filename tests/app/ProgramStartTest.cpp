@@ -1,0 +1,187 @@
+// The two programs started for real in a fresh home.
+#include "app/ProgramStartup.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+using namespace Qt::StringLiterals;
+using TestSupport::ProgramPath;
+using TestSupport::ReadLines;
+using TestSupport::Run;
+
+namespace {
+
+class ProgramStartTest : public ::testing::Test {
+protected:
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"K47105_HOME"_s, home.path());
+        env.remove(u"K47105_CONFIG_PASSWORD"_s);
+        return env;
+    }
+    QStringList logFiles() const { return QDir(home.path() + u"/log"_s).entryList(QDir::Files, QDir::Name); }
+    QString configPath() const { return home.path() + u"/k47105.xml"_s; }
+    // Messages of a log file without the time stamps.
+    QStringList messages(const QString& file) const {
+        QStringList result;
+        for (const QString& line : ReadLines(home.path() + u"/log/"_s + file))
+            result << line.mid(11);
+        return result;
+    }
+    TestSupport::ProgramRun cli(const QStringList& arguments, QProcessEnvironment env = {}) const {
+        if (env.isEmpty())
+            env = environment();
+        return Run(ProgramPath(u"k47105cli"_s), QStringList{u"--home"_s, home.path()} + arguments, env);
+    }
+
+    QTemporaryDir home;
+};
+
+TEST_F(ProgramStartTest, ServiceModeInEmptyHomeWritesConfigurationAndLog) {
+    const auto run = Run(ProgramPath(u"k47105"_s), {u"NTSERVICE"_s}, environment());
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_TRUE(run.err.contains(u"service mode"_s)) << run.err.toStdString();
+
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_file(QFile::encodeName(configPath()).constData()));
+    const pugi::xml_node root = document.document_element();
+    EXPECT_STREQ(root.name(), "zumconfigurationxml");
+    EXPECT_STREQ(root.first_child().name(), "spec");
+    EXPECT_STREQ(root.child("spec").attribute("version").value(), "1");
+    EXPECT_STREQ(root.child("spec").attribute("encrypted").value(), "False");
+    EXPECT_STREQ(root.child("data").child("OPTIONS").child("LOG_VERBOSITY").text().get(), "0");
+    EXPECT_STREQ(root.child("data").child("K47105").child("LIMS_LOC").text().get(), "SAMPLES.SAMPLEID");
+    EXPECT_TRUE(root.child("data").child("TARGET").child("AINFO").child("MAP512").child("SOURCEID"));
+    EXPECT_STREQ(root.child("data").child("TARGET").child("UNITCONVERT").child("UNIT4").child("FROMUNIT").text().get(),
+                 "\xc2\xb5g/l");
+    EXPECT_EQ(QFileInfo(configPath()).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+
+    const QStringList logs = logFiles();
+    ASSERT_EQ(logs.size(), 1);
+    EXPECT_TRUE(QRegularExpression(u"^\\d\\d_\\d\\d_\\d{4}__\\d\\d_\\d\\d_\\d\\d_ntservice\\.log$"_s)
+                    .match(logs.first())
+                    .hasMatch())
+        << logs.first().toStdString();
+    const QStringList lines = messages(logs.first());
+    ASSERT_GE(lines.size(), 6);
+    EXPECT_EQ(lines[0], u"Tidewell Direct Server-Side Interface to Aspen LIMS"_s);
+    EXPECT_EQ(lines[1], u"k47105 version 1.1.0 (Build 153)"_s);
+    EXPECT_EQ(lines[2], u"Build Numbers : 153 (Application)  65 (Type) 149 (Platform)"_s);
+    EXPECT_EQ(lines[3], u"ID: 47105"_s);
+    EXPECT_TRUE(QRegularExpression(u"^Running on \\S+ [\\d.]+, IP Address = [\\d.]*, Workstation = .+, "
+                                   u"Network User = .*$"_s)
+                    .match(lines[4])
+                    .hasMatch())
+        << lines[4].toStdString();
+    EXPECT_TRUE(lines.contains(u"Configuration file does not exist at "_s + configPath()));
+    EXPECT_TRUE(lines.contains(u"Default configuration file successfully created."_s));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [](const QString& l) { return l.startsWith(u"[Log Verbosity is set to 0, Log Date is "_s); }));
+    EXPECT_EQ(ReadLines(home.path() + u"/k47105.log_handle"_s), QStringList{home.path() + u"/log/"_s + logs.first()});
+}
+
+TEST_F(ProgramStartTest, InteractiveModeLogsWithoutHandleFile) {
+    const auto run = Run(ProgramPath(u"k47105"_s), {}, environment());
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_TRUE(run.err.contains(u"interactive mode"_s));
+    ASSERT_EQ(logFiles().size(), 1);
+    EXPECT_TRUE(logFiles().first().endsWith(u"_interactive.log"_s));
+    EXPECT_FALSE(QFile::exists(home.path() + u"/k47105.log_handle"_s));
+}
+
+TEST_F(ProgramStartTest, LogSettingsAreClampedAndWrittenBack) {
+    ASSERT_EQ(cli({u"config"_s, u"set"_s, u"OPTIONS\\LOG_VERBOSITY"_s, u"12"_s}).exitCode, 0);
+    ASSERT_EQ(cli({u"config"_s, u"set"_s, u"OPTIONS\\KEEP_LOGS_FOR"_s, u"3"_s}).exitCode, 0);
+    // Start-up clamps what it read; saving writes the clamped values.
+    ASSERT_EQ(cli({u"config"_s, u"set"_s, u"OPTIONS\\INSTANCE_SERVICE_NAME"_s, u"k47105"_s}).exitCode, 0);
+    EXPECT_EQ(cli({u"config"_s, u"get"_s, u"OPTIONS\\LOG_VERBOSITY"_s}).out, u"9\n"_s);
+    EXPECT_EQ(cli({u"config"_s, u"get"_s, u"options\\keep_logs_for"_s}).out, u"7\n"_s);
+}
+
+TEST_F(ProgramStartTest, WrongRootEndsTheProgramWithTheSilentBoxInTheLog) {
+    TestSupport::WriteText(configPath(), u"<ZUMCONFIGURATIONXML><spec version=\"1\"/><data/></ZUMCONFIGURATIONXML>"_s);
+    const auto run = Run(ProgramPath(u"k47105"_s), {u"ntservice"_s}, environment());
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_EQ(logFiles().size(), 1);
+    const QStringList lines = messages(logFiles().first());
+    EXPECT_TRUE(lines.contains(u"ValidateXMLFormat failed in ZumConfiguration.ReadConfig()."_s));
+    const qsizetype banner = lines.indexOf(QString(31, u'=') + u" SILENT ZUMMSGBOX "_s + QString(31, u'='));
+    ASSERT_GE(banner, 0);
+    EXPECT_EQ(lines.mid(banner + 1, 4),
+              (QStringList{u"PROMPT= Unable to read configuration at "_s + configPath(), u"BUTTONS= 48"_s,
+                           u"TITLE= Unable to start k47105"_s, u"ANSWER= OK"_s}));
+    EXPECT_FALSE(lines.last().startsWith(u"[Log Verbosity"_s));
+
+    const auto interactive = Run(ProgramPath(u"k47105"_s), {}, environment());
+    EXPECT_EQ(interactive.exitCode, 1);
+    EXPECT_TRUE(interactive.err.contains(u"Unable to read configuration at "_s + configPath()));
+}
+
+TEST_F(ProgramStartTest, ConfigCommandShowsGetsAndSetsDefinedKeysOnly) {
+    const auto show = cli({u"config"_s, u"show"_s});
+    ASSERT_EQ(show.exitCode, 0);
+    EXPECT_TRUE(show.out.contains(u"OPTIONS\\PASSWORD_PROTECT_CONFIG_PASSWORD : ###\n"_s));
+    EXPECT_TRUE(show.out.contains(u"K47105\\TEMPLATE1\\DB_CONN_PASSWORD : ###\n"_s));
+    EXPECT_TRUE(show.out.contains(u"OPTIONS\\PASSWORD_PROTECT_CONFIG : NO\n"_s));
+    EXPECT_FALSE(show.out.contains(u"kv8rdq3w"_s));
+
+    const auto undefined = cli({u"config"_s, u"set"_s, u"OPTIONS\\NO_SUCH_KEY"_s, u"1"_s});
+    EXPECT_EQ(undefined.exitCode, 2);
+    EXPECT_TRUE(undefined.err.contains(u"Key does not exist in TreeHash (KB10781): OPTIONS\\NO_SUCH_KEY"_s));
+
+    ASSERT_EQ(cli({u"config"_s, u"set"_s, u"K47105\\DB_CONN_SOURCE"_s, u"lims01"_s}).exitCode, 0);
+    EXPECT_EQ(cli({u"config"_s, u"get"_s, u"K47105\\DB_CONN_SOURCE"_s}).out, u"lims01\n"_s);
+    EXPECT_EQ(cli({u"config"_s, u"bogus"_s}).exitCode, 2);
+}
+
+TEST_F(ProgramStartTest, PasswordProtectedSaveNeedsThePassword) {
+    ASSERT_EQ(cli({u"config"_s, u"set"_s, u"OPTIONS\\PASSWORD_PROTECT_CONFIG"_s, u"YES"_s}).exitCode, 0);
+    const auto refused = cli({u"config"_s, u"set"_s, u"OPTIONS\\LOG_VERBOSITY"_s, u"4"_s});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(cli({u"config"_s, u"get"_s, u"OPTIONS\\LOG_VERBOSITY"_s}).out, u"0\n"_s);
+
+    QProcessEnvironment wrong = environment();
+    wrong.insert(u"K47105_CONFIG_PASSWORD"_s, u"40963"_s);
+    EXPECT_EQ(cli({u"config"_s, u"set"_s, u"OPTIONS\\LOG_VERBOSITY"_s, u"4"_s}, wrong).exitCode, 1);
+
+    QProcessEnvironment right = environment();
+    right.insert(u"K47105_CONFIG_PASSWORD"_s, u"40962"_s);
+    EXPECT_EQ(cli({u"config"_s, u"set"_s, u"OPTIONS\\LOG_VERBOSITY"_s, u"4"_s}, right).exitCode, 0);
+    EXPECT_EQ(cli({u"config"_s, u"get"_s, u"OPTIONS\\LOG_VERBOSITY"_s}).out, u"4\n"_s);
+}
+
+TEST(RunModeChoice, OnlyTheWholeLineSelectsServiceMode) {
+    struct Case {
+        QString line;
+        bool service;
+    };
+    for (const Case& c : {Case{u"NTSERVICE"_s, true}, Case{u"ntservice"_s, true}, Case{u"NtService"_s, true},
+                          Case{u""_s, false}, Case{u" NTSERVICE"_s, false}, Case{u"NTSERVICE "_s, false},
+                          Case{u"NTSERVICE now"_s, false}})
+        EXPECT_EQ(IsServiceCommandLine(c.line), c.service) << c.line.toStdString();
+}
+
+TEST(LogSettings, VerbosityAndRetentionAreRoundedAndClamped) {
+    struct Case {
+        QString text;
+        qint16 verbosity;
+        qint16 retention;
+    };
+    const Case cases[] = {
+        {u"12"_s, 9, 12},    {u"-3"_s, 0, 7},      {u"2.5"_s, 2, 7},     {u"3.5"_s, 4, 7},
+        {u"abc"_s, 0, 30},   {u""_s, 0, 30},       {u"5000"_s, 9, 1000}, {u"99999"_s, 9, 1000},
+        {u" 1e1 "_s, 9, 10}, {u"1e300"_s, 9, 1000}, {u"45.5"_s, 9, 46},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ClampedVerbosity(c.text), c.verbosity) << c.text.toStdString();
+        EXPECT_EQ(ClampedRetentionDays(c.text), c.retention) << c.text.toStdString();
+    }
+}
+
+} // namespace

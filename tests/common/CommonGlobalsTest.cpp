@@ -1,0 +1,161 @@
+#include "app/ProgramStartup.h"
+#include "common/CommonGlobals.h"
+#include "common/CoreWindows.h"
+#include "config/ZumConfiguration.h"
+#include "logging/ZumLoggerTXT.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class FakeWindows : public CoreWindows {
+public:
+    int ActivityCount() const override { return static_cast<int>(lines.size()); }
+    void AppendActivity(const QString& line) override { lines << line; }
+    void ClearActivityList() override {
+        lines.clear();
+        ++clears;
+    }
+    bool AskConfigurationPassword() override {
+        ++passwordPrompts;
+        return acceptPassword;
+    }
+    int ShowMessageBox(const QString&, int, const std::optional<QString>&, const std::optional<QString>&,
+                       const std::optional<int>&) override {
+        return 1;
+    }
+    void ShowHelpPage(const QString& path) override { helpPages << path; }
+
+    QStringList lines;
+    QStringList helpPages;
+    int clears = 0;
+    int passwordPrompts = 0;
+    bool acceptPassword = true;
+};
+
+// A started process in a fresh home, interactive, with fake windows.
+class CommonGlobalsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(home.isValid());
+        StartupSettings settings;
+        settings.commandLine = u""_s;
+        settings.appFolder = home.path();
+        settings.exeName = u"k47105"_s;
+        ASSERT_EQ(RunStartup(settings), StartupOutcome::Ready);
+        gWindows = &windows;
+    }
+    void TearDown() override {
+        gWindows = nullptr;
+        ReleaseProcessObjects();
+    }
+    QStringList logMessages() const {
+        QStringList result;
+        for (const QString& line : TestSupport::ReadLines(gLogger->CurrentFile()))
+            result << line.mid(11);
+        return result;
+    }
+
+    QTemporaryDir home;
+    FakeWindows windows;
+};
+
+TEST_F(CommonGlobalsTest, ReportActivityRespectsVerbosityInListAndLog) {
+    ReportActivity(u"detail"_s, 3);
+    EXPECT_TRUE(windows.lines.isEmpty());
+    EXPECT_FALSE(logMessages().contains(u"detail"_s));
+    ReportActivity(u"always"_s, 0);
+    EXPECT_EQ(windows.lines, QStringList{u"always"_s});
+    EXPECT_TRUE(logMessages().contains(u"always"_s));
+
+    gServiceMode = true; // no list in service mode, the log still gets it
+    ReportActivity(u"service"_s, 0);
+    EXPECT_EQ(windows.lines.size(), 1);
+    EXPECT_TRUE(logMessages().contains(u"service"_s));
+}
+
+TEST_F(CommonGlobalsTest, ActivityListIsEmptiedPast20000Lines) {
+    gLogger->Enabled(false);
+    for (int i = 0; i < 20000; ++i)
+        ReportActivity(u"line"_s, 0);
+    EXPECT_EQ(windows.lines.size(), 20000);
+    ReportActivity(u"line 20001"_s, 0);
+    EXPECT_TRUE(windows.lines.isEmpty());
+    EXPECT_EQ(windows.clears, 1);
+}
+
+TEST_F(CommonGlobalsTest, SaveRightAfterStartUpWritesTheClampedSettings) {
+    ASSERT_TRUE(gConfig->ChangeWasMade());
+    ASSERT_TRUE(SaveConfiguration());
+    EXPECT_TRUE(windows.lines.contains(u"Configuration saved to "_s + home.path() + u"/k47105.xml"_s));
+    EXPECT_FALSE(gConfig->ChangeWasMade());
+    windows.lines.clear();
+    EXPECT_TRUE(SaveConfiguration()); // nothing to save: no report
+    EXPECT_TRUE(windows.lines.isEmpty());
+}
+
+TEST_F(CommonGlobalsTest, ProtectedSaveCancelledWritesNothing) {
+    const QString path = home.path() + u"/k47105.xml"_s;
+    QFile before(path);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray original = before.readAll();
+    before.close();
+
+    gConfig->item(u"OPTIONS\\PASSWORD_PROTECT_CONFIG"_s, u"yes"_s); // not exactly YES: no prompt
+    EXPECT_TRUE(SaveConfiguration());
+    EXPECT_EQ(windows.passwordPrompts, 0);
+
+    gConfig->item(u"OPTIONS\\PASSWORD_PROTECT_CONFIG"_s, u"YES"_s);
+    gConfig->item(u"OPTIONS\\LOG_VERBOSITY"_s, u"5"_s);
+    const QByteArray saved = [&] {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    windows.acceptPassword = false;
+    EXPECT_FALSE(SaveConfiguration());
+    EXPECT_EQ(windows.passwordPrompts, 1);
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), saved);
+    EXPECT_NE(saved, original);
+}
+
+TEST_F(CommonGlobalsTest, AuditUserAndDateLiteralsFollowSettings) {
+    EXPECT_EQ(AuditUserName(), u"VIA_K47105"_s);
+    gWriteAsUser = u"labuser"_s;
+    EXPECT_EQ(AuditUserName(), u"labuser"_s);
+
+    const ZumDate date = ZumDate::fromDateTime(QDateTime(QDate(2026, 3, 14), QTime(15, 4, 5)));
+    struct Case {
+        qint16 type;
+        QString literal;
+    };
+    for (const Case& c : {Case{0, u""_s},
+                          Case{1, u"TO_DATE('14-Mar-2026 03:04:05 PM','dd-Mon-yyyy HH:MI:SS AM')"_s},
+                          Case{2, u"'2026-03-14 15:04:05'"_s}, Case{7, u""_s}}) {
+        gTidewellDbType = c.type;
+        EXPECT_EQ(SqlDateLiteral(date), c.literal) << c.type;
+    }
+}
+
+TEST_F(CommonGlobalsTest, IgnoreCaseNeedsExactlyTrue) {
+    EXPECT_FALSE(IgnoreCaseDuringMatch());
+    gConfig->item(u"TARGET\\IGNORECASEDURINGMATCH\\ENABLED"_s, u"True"_s);
+    EXPECT_FALSE(IgnoreCaseDuringMatch());
+    gConfig->item(u"TARGET\\IGNORECASEDURINGMATCH\\ENABLED"_s, u"TRUE"_s);
+    EXPECT_TRUE(IgnoreCaseDuringMatch());
+}
+
+TEST_F(CommonGlobalsTest, HelpTopicsArePagesOfTheHelpFolder) {
+    EXPECT_EQ(gHelpFile, home.path() + u"/help"_s);
+    ShowHelpTopic(u"12056"_s);
+    EXPECT_EQ(windows.helpPages, QStringList{home.path() + u"/help/12056.html"_s});
+}
+
+} // namespace

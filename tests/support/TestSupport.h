@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+namespace TestSupport {
+
+// Path of a program built beside the tests (k47105, k47105cli).
+QString ProgramPath(const QString& name);
+
+struct ProgramRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs a program to its end with extra environment variables; fails the test on a time-out.
+ProgramRun Run(const QString& program, const QStringList& arguments,
+               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+               int timeoutMs = 60000);
+
+// The lines of a text file without their line ends.
+QStringList ReadLines(const QString& path);
+void WriteText(const QString& path, const QString& text);
+
+} // namespace TestSupport
