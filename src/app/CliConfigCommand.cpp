@@ -10,7 +10,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void printLine(FILE* stream, const QString& text) { std::fputs(qPrintable(text + u'\n'), stream); }
+void printLine(FILE* stream, const QString& text) {
+    std::fputs(qPrintable(text + u'\n'), stream);
+}
 
 int showAll() {
     for (const QString& key : gConfig->Keys()) {

@@ -30,8 +30,8 @@ qint16 roundAndClamp(const QString& text, double low, double high, qint16 fallba
 
 void writeIdentificationBlock() {
     gLogger->WriteLog(ProductInfo::Description, 0);
-    gLogger->WriteLog(ProductInfo::ApplicationTitle + u" version "_s + ProductInfo::VersionText() + u" (Build "_s +
-                          ProductInfo::BuildNumber + u")"_s,
+    gLogger->WriteLog(ProductInfo::ApplicationTitle + u" version "_s + ProductInfo::VersionText() +
+                          u" (Build "_s + ProductInfo::BuildNumber + u")"_s,
                       0);
     gLogger->WriteLog(u"Build Numbers : "_s + ProductInfo::BuildNumber + u" (Application)  "_s +
                           QString::number(ProductInfo::TypeBuildNumber) + u" (Type) "_s +
@@ -41,7 +41,9 @@ void writeIdentificationBlock() {
     gLogger->WriteLog(u"Running on "_s + gNetInfo->AllTextDump(), 0);
 }
 
-QString trueFalse(bool value) { return value ? u"True"_s : u"False"_s; }
+QString trueFalse(bool value) {
+    return value ? u"True"_s : u"False"_s;
+}
 
 void writeProcessFacts(const StartupSettings& settings) {
     gLogger->WriteLog(u"PATH="_s + gApp.Path, 2);
@@ -57,7 +59,9 @@ void writeProcessFacts(const StartupSettings& settings) {
 
 } // namespace
 
-bool IsServiceCommandLine(const QString& commandLine) { return commandLine.toUpper() == u"NTSERVICE"_s; }
+bool IsServiceCommandLine(const QString& commandLine) {
+    return commandLine.toUpper() == u"NTSERVICE"_s;
+}
 
 QString DefaultApplicationFolder() {
     const QString home = qEnvironmentVariable("K47105_HOME");
@@ -66,9 +70,13 @@ QString DefaultApplicationFolder() {
     return QCoreApplication::applicationDirPath();
 }
 
-qint16 ClampedVerbosity(const QString& text) { return roundAndClamp(text, 0, 9, 0); }
+qint16 ClampedVerbosity(const QString& text) {
+    return roundAndClamp(text, 0, 9, 0);
+}
 
-qint16 ClampedRetentionDays(const QString& text) { return roundAndClamp(text, 7, 1000, 30); }
+qint16 ClampedRetentionDays(const QString& text) {
+    return roundAndClamp(text, 7, 1000, 30);
+}
 
 StartupOutcome RunStartup(const StartupSettings& settings) {
     CreateProcessObjects();
@@ -99,7 +107,8 @@ StartupOutcome RunStartup(const StartupSettings& settings) {
     DefineSourceKeys(*gConfig);
 
     if (!gConfig->ReadConfig()) {
-        gMsgBox->ZumMsgBox(u"Unable to read configuration at "_s + gConfig->path(), ZummsgBoxHandler::vbExclamation,
+        gMsgBox->ZumMsgBox(u"Unable to read configuration at "_s + gConfig->path(),
+                           ZummsgBoxHandler::vbExclamation,
                            u"Unable to start "_s + ProductInfo::ApplicationTitle);
         return StartupOutcome::ConfigurationUnreadable;
     }

@@ -4,7 +4,7 @@
 
 // What the program entry knows before start-up runs.
 struct StartupSettings {
-    QString commandLine;  // the whole command line as passed
+    QString commandLine; // the whole command line as passed
     bool serviceMode = false;
     bool unattended = false; // no user interface at all (service mode, the command-line tool)
     QString appFolder;

@@ -102,7 +102,9 @@ QString SqlDateLiteral(const ZumDate& date) {
     }
 }
 
-double RoundDecimal(double value, qint16 decimals) { return ZumNumber::RoundDecimal(value, decimals); }
+double RoundDecimal(double value, qint16 decimals) {
+    return ZumNumber::RoundDecimal(value, decimals);
+}
 
 void ShowHelpTopic(const QString& topic) {
     if (gWindows && !gHelpFile.isEmpty())

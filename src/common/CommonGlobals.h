@@ -18,7 +18,9 @@ struct ProgramLocation {
 
     QString ConfigFilePath() const { return Path + QStringLiteral("/") + EXEName + QStringLiteral(".xml"); }
     QString LogFolder() const { return Path + QStringLiteral("/log"); }
-    QString HandleFilePath() const { return Path + QStringLiteral("/") + EXEName + QStringLiteral(".log_handle"); }
+    QString HandleFilePath() const {
+        return Path + QStringLiteral("/") + EXEName + QStringLiteral(".log_handle");
+    }
 };
 
 // Process-wide objects, created by start-up in this order and kept for the life of the process.

@@ -27,7 +27,9 @@ void ZumLoggerTXT::closeLog() {
 
 void ZumLoggerTXT::AssertVerbosity() {
     const QString today = QLocale::c().toString(now().date(), u"M/d/yyyy"_s);
-    WriteLog(u"[Log Verbosity is set to "_s + QString::number(mVerbosity) + u", Log Date is "_s + today + u"]"_s, 0);
+    WriteLog(u"[Log Verbosity is set to "_s + QString::number(mVerbosity) + u", Log Date is "_s + today +
+                 u"]"_s,
+             0);
 }
 
 void ZumLoggerTXT::WriteLog(const QString& text, qint16 level) {
@@ -131,8 +133,8 @@ void ZumLoggerTXT::LSM_Run() {
     if (count >= 1) {
         QLocale english(QLocale::English, QLocale::UnitedStates);
         const double kilobytes = freedBytes > 0 ? static_cast<double>(freedBytes) / 1024.0 : 0.0;
-        WriteLine(u"Removed "_s + QString::number(count) + u" logs. Freed "_s + english.toString(kilobytes, 'f', 2) +
-                  u" kB of disk space."_s);
+        WriteLine(u"Removed "_s + QString::number(count) + u" logs. Freed "_s +
+                  english.toString(kilobytes, 'f', 2) + u" kB of disk space."_s);
     }
 }
 
@@ -151,4 +153,6 @@ qint32 ZumLoggerTXT::GetFileSizeInBytes(const QString& path) const {
     return static_cast<qint32>(std::min<qint64>(info.size(), std::numeric_limits<qint32>::max()));
 }
 
-bool ZumLoggerTXT::KillFileAndDiscardError(const QString& path) const { return QFile::remove(path); }
+bool ZumLoggerTXT::KillFileAndDiscardError(const QString& path) const {
+    return QFile::remove(path);
+}

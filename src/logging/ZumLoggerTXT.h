@@ -48,7 +48,9 @@ public:
 
     // Every line written also goes to this listener (the activity view of a running service,
     // a terminal); it sees only lines that reached the file's level.
-    void setLineListener(std::function<void(const QString&)> listener) { mLineListener = std::move(listener); }
+    void setLineListener(std::function<void(const QString&)> listener) {
+        mLineListener = std::move(listener);
+    }
     // Tests replace the clock to cross midnight and clock hours.
     void setClock(Clock clock) { mClock = std::move(clock); }
 

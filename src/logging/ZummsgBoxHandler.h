@@ -10,8 +10,9 @@ class ZumLoggerTXT;
 // installs. Silent: the box goes to the log and answers itself.
 class ZummsgBoxHandler {
 public:
-    using BoxShower = std::function<int(const QString& prompt, int style, const std::optional<QString>& title,
-                                        const std::optional<QString>& helpFile, const std::optional<int>& context)>;
+    using BoxShower =
+        std::function<int(const QString& prompt, int style, const std::optional<QString>& title,
+                          const std::optional<QString>& helpFile, const std::optional<int>& context)>;
 
     enum Answer { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5, vbYes = 6, vbNo = 7 };
     enum Style {

@@ -13,7 +13,7 @@
 using namespace Qt::StringLiterals;
 using TestSupport::ProgramPath;
 using TestSupport::ReadLines;
-using TestSupport::Run;
+using TestSupport::RunProgram;
 
 namespace {
 
@@ -37,14 +37,15 @@ protected:
     TestSupport::ProgramRun cli(const QStringList& arguments, QProcessEnvironment env = {}) const {
         if (env.isEmpty())
             env = environment();
-        return Run(ProgramPath(u"k47105cli"_s), QStringList{u"--home"_s, home.path()} + arguments, env);
+        return RunProgram(ProgramPath(u"k47105cli"_s), QStringList{u"--home"_s, home.path()} + arguments,
+                          env);
     }
 
     QTemporaryDir home;
 };
 
 TEST_F(ProgramStartTest, ServiceModeInEmptyHomeWritesConfigurationAndLog) {
-    const auto run = Run(ProgramPath(u"k47105"_s), {u"NTSERVICE"_s}, environment());
+    const auto run = RunProgram(ProgramPath(u"k47105"_s), {u"NTSERVICE"_s}, environment());
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_TRUE(run.err.contains(u"service mode"_s)) << run.err.toStdString();
 
@@ -58,9 +59,11 @@ TEST_F(ProgramStartTest, ServiceModeInEmptyHomeWritesConfigurationAndLog) {
     EXPECT_STREQ(root.child("data").child("OPTIONS").child("LOG_VERBOSITY").text().get(), "0");
     EXPECT_STREQ(root.child("data").child("K47105").child("LIMS_LOC").text().get(), "SAMPLES.SAMPLEID");
     EXPECT_TRUE(root.child("data").child("TARGET").child("AINFO").child("MAP512").child("SOURCEID"));
-    EXPECT_STREQ(root.child("data").child("TARGET").child("UNITCONVERT").child("UNIT4").child("FROMUNIT").text().get(),
-                 "\xc2\xb5g/l");
-    EXPECT_EQ(QFileInfo(configPath()).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    EXPECT_STREQ(
+        root.child("data").child("TARGET").child("UNITCONVERT").child("UNIT4").child("FROMUNIT").text().get(),
+        "\xc2\xb5g/l");
+    EXPECT_EQ(QFileInfo(configPath()).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+              QFile::Permissions());
 
     const QStringList logs = logFiles();
     ASSERT_EQ(logs.size(), 1);
@@ -81,13 +84,15 @@ TEST_F(ProgramStartTest, ServiceModeInEmptyHomeWritesConfigurationAndLog) {
         << lines[4].toStdString();
     EXPECT_TRUE(lines.contains(u"Configuration file does not exist at "_s + configPath()));
     EXPECT_TRUE(lines.contains(u"Default configuration file successfully created."_s));
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                            [](const QString& l) { return l.startsWith(u"[Log Verbosity is set to 0, Log Date is "_s); }));
-    EXPECT_EQ(ReadLines(home.path() + u"/k47105.log_handle"_s), QStringList{home.path() + u"/log/"_s + logs.first()});
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) {
+        return l.startsWith(u"[Log Verbosity is set to 0, Log Date is "_s);
+    }));
+    EXPECT_EQ(ReadLines(home.path() + u"/k47105.log_handle"_s),
+              QStringList{home.path() + u"/log/"_s + logs.first()});
 }
 
 TEST_F(ProgramStartTest, InteractiveModeLogsWithoutHandleFile) {
-    const auto run = Run(ProgramPath(u"k47105"_s), {}, environment());
+    const auto run = RunProgram(ProgramPath(u"k47105"_s), {}, environment());
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_TRUE(run.err.contains(u"interactive mode"_s));
     ASSERT_EQ(logFiles().size(), 1);
@@ -105,8 +110,9 @@ TEST_F(ProgramStartTest, LogSettingsAreClampedAndWrittenBack) {
 }
 
 TEST_F(ProgramStartTest, WrongRootEndsTheProgramWithTheSilentBoxInTheLog) {
-    TestSupport::WriteText(configPath(), u"<ZUMCONFIGURATIONXML><spec version=\"1\"/><data/></ZUMCONFIGURATIONXML>"_s);
-    const auto run = Run(ProgramPath(u"k47105"_s), {u"ntservice"_s}, environment());
+    TestSupport::WriteText(configPath(),
+                           u"<ZUMCONFIGURATIONXML><spec version=\"1\"/><data/></ZUMCONFIGURATIONXML>"_s);
+    const auto run = RunProgram(ProgramPath(u"k47105"_s), {u"ntservice"_s}, environment());
     EXPECT_EQ(run.exitCode, 1);
     ASSERT_EQ(logFiles().size(), 1);
     const QStringList lines = messages(logFiles().first());
@@ -118,7 +124,7 @@ TEST_F(ProgramStartTest, WrongRootEndsTheProgramWithTheSilentBoxInTheLog) {
                            u"TITLE= Unable to start k47105"_s, u"ANSWER= OK"_s}));
     EXPECT_FALSE(lines.last().startsWith(u"[Log Verbosity"_s));
 
-    const auto interactive = Run(ProgramPath(u"k47105"_s), {}, environment());
+    const auto interactive = RunProgram(ProgramPath(u"k47105"_s), {}, environment());
     EXPECT_EQ(interactive.exitCode, 1);
     EXPECT_TRUE(interactive.err.contains(u"Unable to read configuration at "_s + configPath()));
 }
@@ -141,7 +147,12 @@ TEST_F(ProgramStartTest, ConfigCommandShowsGetsAndSetsDefinedKeysOnly) {
 }
 
 TEST_F(ProgramStartTest, PasswordProtectedSaveNeedsThePassword) {
-    ASSERT_EQ(cli({u"config"_s, u"set"_s, u"OPTIONS\\PASSWORD_PROTECT_CONFIG"_s, u"YES"_s}).exitCode, 0);
+    QProcessEnvironment right = environment();
+    right.insert(u"K47105_CONFIG_PASSWORD"_s, u"40962"_s);
+    // Switching protection on already asks for the password: the saved file will be protected.
+    EXPECT_EQ(cli({u"config"_s, u"set"_s, u"OPTIONS\\PASSWORD_PROTECT_CONFIG"_s, u"YES"_s}).exitCode, 1);
+    ASSERT_EQ(cli({u"config"_s, u"set"_s, u"OPTIONS\\PASSWORD_PROTECT_CONFIG"_s, u"YES"_s}, right).exitCode,
+              0);
     const auto refused = cli({u"config"_s, u"set"_s, u"OPTIONS\\LOG_VERBOSITY"_s, u"4"_s});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(cli({u"config"_s, u"get"_s, u"OPTIONS\\LOG_VERBOSITY"_s}).out, u"0\n"_s);
@@ -150,8 +161,6 @@ TEST_F(ProgramStartTest, PasswordProtectedSaveNeedsThePassword) {
     wrong.insert(u"K47105_CONFIG_PASSWORD"_s, u"40963"_s);
     EXPECT_EQ(cli({u"config"_s, u"set"_s, u"OPTIONS\\LOG_VERBOSITY"_s, u"4"_s}, wrong).exitCode, 1);
 
-    QProcessEnvironment right = environment();
-    right.insert(u"K47105_CONFIG_PASSWORD"_s, u"40962"_s);
     EXPECT_EQ(cli({u"config"_s, u"set"_s, u"OPTIONS\\LOG_VERBOSITY"_s, u"4"_s}, right).exitCode, 0);
     EXPECT_EQ(cli({u"config"_s, u"get"_s, u"OPTIONS\\LOG_VERBOSITY"_s}).out, u"4\n"_s);
 }
@@ -174,8 +183,8 @@ TEST(LogSettings, VerbosityAndRetentionAreRoundedAndClamped) {
         qint16 retention;
     };
     const Case cases[] = {
-        {u"12"_s, 9, 12},    {u"-3"_s, 0, 7},      {u"2.5"_s, 2, 7},     {u"3.5"_s, 4, 7},
-        {u"abc"_s, 0, 30},   {u""_s, 0, 30},       {u"5000"_s, 9, 1000}, {u"99999"_s, 9, 1000},
+        {u"12"_s, 9, 12},    {u"-3"_s, 0, 7},       {u"2.5"_s, 2, 7},     {u"3.5"_s, 4, 7},
+        {u"abc"_s, 0, 30},   {u""_s, 0, 30},        {u"5000"_s, 9, 1000}, {u"99999"_s, 9, 1000},
         {u" 1e1 "_s, 9, 10}, {u"1e300"_s, 9, 1000}, {u"45.5"_s, 9, 46},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,6 @@
-#include "app/ProgramStartup.h"
 #include "common/CommonGlobals.h"
+
+#include "app/ProgramStartup.h"
 #include "common/CoreWindows.h"
 #include "config/ZumConfiguration.h"
 #include "logging/ZumLoggerTXT.h"
@@ -136,9 +137,9 @@ TEST_F(CommonGlobalsTest, AuditUserAndDateLiteralsFollowSettings) {
         qint16 type;
         QString literal;
     };
-    for (const Case& c : {Case{0, u""_s},
-                          Case{1, u"TO_DATE('14-Mar-2026 03:04:05 PM','dd-Mon-yyyy HH:MI:SS AM')"_s},
-                          Case{2, u"'2026-03-14 15:04:05'"_s}, Case{7, u""_s}}) {
+    for (const Case& c :
+         {Case{0, u""_s}, Case{1, u"TO_DATE('14-Mar-2026 03:04:05 PM','dd-Mon-yyyy HH:MI:SS AM')"_s},
+          Case{2, u"'2026-03-14 15:04:05'"_s}, Case{7, u""_s}}) {
         gTidewellDbType = c.type;
         EXPECT_EQ(SqlDateLiteral(date), c.literal) << c.type;
     }

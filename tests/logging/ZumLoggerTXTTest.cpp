@@ -1,4 +1,5 @@
 #include "logging/ZumLoggerTXT.h"
+
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -92,7 +93,8 @@ TEST_F(LoggerTest, HandleFileFollowsTheOpenLog) {
 TEST_F(LoggerTest, AssertVerbosityLine) {
     logger.Verbosity(3);
     logger.AssertVerbosity();
-    EXPECT_EQ(messages(logger.CurrentFile()), QStringList{u"[Log Verbosity is set to 3, Log Date is 3/14/2026]"_s});
+    EXPECT_EQ(messages(logger.CurrentFile()),
+              QStringList{u"[Log Verbosity is set to 3, Log Date is 3/14/2026]"_s});
 }
 
 class LogMaintenanceTest : public LoggerTest {

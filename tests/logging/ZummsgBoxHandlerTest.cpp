@@ -1,5 +1,6 @@
-#include "logging/ZumLoggerTXT.h"
 #include "logging/ZummsgBoxHandler.h"
+
+#include "logging/ZumLoggerTXT.h"
 #include "support/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -15,9 +16,9 @@ TEST(MsgBoxDefaults, SilentAnswerFollowsButtonSetAndDefaultFlag) {
         int answer;
     };
     const Case cases[] = {
-        {0, 1},   {48, 1},  {1, 1},       {1 + 256, 2}, {1 + 512, 1}, {2, 3},       {2 + 256, 4},
-        {2 + 512, 5}, {3, 6}, {3 + 256, 7}, {3 + 512, 2}, {36, 6},     {292, 7},     {4 + 512, 6},
-        {5, 4},   {5 + 256, 2}, {6, 1},   {7 + 256, 1},
+        {0, 1},       {48, 1},      {1, 1}, {1 + 256, 2}, {1 + 512, 1}, {2, 3},
+        {2 + 256, 4}, {2 + 512, 5}, {3, 6}, {3 + 256, 7}, {3 + 512, 2}, {36, 6},
+        {292, 7},     {4 + 512, 6}, {5, 4}, {5 + 256, 2}, {6, 1},       {7 + 256, 1},
     };
     for (const Case& c : cases) {
         ZummsgBoxHandler handler;
@@ -31,11 +32,13 @@ TEST(MsgBoxSilent, WritesTheBoxToTheLogAndPresetServesOneBox) {
     ZumLoggerTXT logger;
     logger.LogPath(home.path());
     logger.Enabled(true);
+    logger.BufferLength(1);
     ZummsgBoxHandler handler;
     handler.LogHandler(&logger);
     handler.SilentOperation(true);
 
-    EXPECT_EQ(handler.ZumMsgBox(u"Unable to read configuration at /x/k47105.xml"_s, 48, u"Unable to start k47105"_s),
+    EXPECT_EQ(handler.ZumMsgBox(u"Unable to read configuration at /x/k47105.xml"_s, 48,
+                                u"Unable to start k47105"_s),
               1);
     handler.Answer(7);
     EXPECT_EQ(handler.ZumMsgBox(u"Continue?"_s, 36, {}, u"help"_s, 12), 7);
@@ -47,11 +50,24 @@ TEST(MsgBoxSilent, WritesTheBoxToTheLogAndPresetServesOneBox) {
     const QString banner = QString(31, u'=') + u" SILENT ZUMMSGBOX "_s + QString(31, u'=');
     const QString closing(77, u'=');
     const QStringList expected{
-        banner, u"PROMPT= Unable to read configuration at /x/k47105.xml"_s, u"BUTTONS= 48"_s,
-        u"TITLE= Unable to start k47105"_s, u"ANSWER= OK"_s, closing,
-        banner, u"PROMPT= Continue?"_s, u"BUTTONS= 36"_s, u"HELPFILE= help"_s, u"CONTEXT= 12"_s, u"ANSWER= NO"_s,
+        banner,
+        u"PROMPT= Unable to read configuration at /x/k47105.xml"_s,
+        u"BUTTONS= 48"_s,
+        u"TITLE= Unable to start k47105"_s,
+        u"ANSWER= OK"_s,
         closing,
-        banner, u"PROMPT= Again?"_s, u"BUTTONS= 36"_s, u"ANSWER= YES"_s, closing,
+        banner,
+        u"PROMPT= Continue?"_s,
+        u"BUTTONS= 36"_s,
+        u"HELPFILE= help"_s,
+        u"CONTEXT= 12"_s,
+        u"ANSWER= NO"_s,
+        closing,
+        banner,
+        u"PROMPT= Again?"_s,
+        u"BUTTONS= 36"_s,
+        u"ANSWER= YES"_s,
+        closing,
     };
     EXPECT_EQ(lines, expected);
 }

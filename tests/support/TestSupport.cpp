@@ -8,10 +8,12 @@ using namespace Qt::StringLiterals;
 
 namespace TestSupport {
 
-QString ProgramPath(const QString& name) { return QStringLiteral(K47105_BINARY_DIR) + u"/src/"_s + name; }
+QString ProgramPath(const QString& name) {
+    return QStringLiteral(K47105_BINARY_DIR) + u"/src/"_s + name;
+}
 
-ProgramRun Run(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
-               int timeoutMs) {
+ProgramRun RunProgram(const QString& program, const QStringList& arguments,
+                      const QProcessEnvironment& environment, int timeoutMs) {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(program, arguments);

@@ -3,6 +3,12 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <ostream>
+
+// Readable failure output for Qt strings.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace TestSupport {
 
@@ -16,9 +22,9 @@ struct ProgramRun {
 };
 
 // Runs a program to its end with extra environment variables; fails the test on a time-out.
-ProgramRun Run(const QString& program, const QStringList& arguments,
-               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
-               int timeoutMs = 60000);
+ProgramRun RunProgram(const QString& program, const QStringList& arguments,
+                      const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+                      int timeoutMs = 60000);
 
 // The lines of a text file without their line ends.
 QStringList ReadLines(const QString& path);

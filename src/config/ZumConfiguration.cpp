@@ -1,0 +1,320 @@
+#include "config/ZumConfiguration.h"
+
+#include "logging/ZumLoggerTXT.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <array>
+#include <iterator>
+#include <string_view>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint32 KeyTableBuckets = 4096;
+const char* const RootName = "zumconfigurationxml";
+const char* const SpecName = "spec";
+const char* const DataName = "data";
+const char* const ArticleAddress = "https://support.k47105.example/kb/10781";
+
+QString hyphenLine() {
+    return u">>>"_s + QString(62, u'-');
+}
+
+// The ten characters of the cipher key are set one by one and joined out of order, so the key
+// never stands as one literal in the program.
+QString cipherKeyText() {
+    const std::array<QChar, 10> parts{u'q', u'7', u'M', u'x', u'2', u'R', u'w', u'9', u'e', u'T'};
+    constexpr std::array<std::size_t, 10> order{4, 0, 9, 2, 7, 5, 1, 8, 3, 6};
+    QString key;
+    for (const std::size_t index : order)
+        key += parts[index];
+    return key;
+}
+
+class ByteWriter : public pugi::xml_writer {
+public:
+    void write(const void* data, size_t size) override {
+        mBytes.append(static_cast<const char*>(data), size);
+    }
+    const QByteArray& bytes() const { return mBytes; }
+
+private:
+    QByteArray mBytes;
+};
+
+// A segment becomes an element name, so it must be a name an XML reader accepts back.
+bool isElementName(QStringView segment) {
+    if (segment.isEmpty() || !(segment.front().isLetter() || segment.front() == u'_'))
+        return false;
+    for (const QChar c : segment)
+        if (!(c.isLetterOrNumber() || c == u'_' || c == u'-' || c == u'.'))
+            return false;
+    return true;
+}
+
+QByteArray nameOf(QStringView segment) {
+    return segment.toUtf8();
+}
+
+void removeChildren(pugi::xml_node node) {
+    while (pugi::xml_node child = node.first_child())
+        node.remove_child(child);
+}
+
+} // namespace
+
+ZumConfiguration::ZumConfiguration()
+    : mCipher(cipherKeyText()) {
+    mTable.SetSize(KeyTableBuckets);
+}
+
+bool ZumConfiguration::ItemExists(const QString& key) const {
+    return !key.isEmpty() && mTable.Exists(key);
+}
+
+QString ZumConfiguration::item(const QString& key) const {
+    const QString upper = key.toUpper();
+    if (!ItemExists(upper))
+        throw ZumError(10781, u"Key does not exist in TreeHash (KB10781): "_s + upper);
+    return mTable.item(upper);
+}
+
+void ZumConfiguration::item(const QString& key, const QString& value) {
+    const QString upper = key.toUpper();
+    if (!ItemExists(upper))
+        throw ZumError(10781, u"Key does not exist in TreeHash (KB10781): "_s + upper);
+    mTable.item(upper, value);
+    mChangeWasMade = true;
+}
+
+void ZumConfiguration::DefineTree(const QString& key, const QString& defaultValue) {
+    const QString upper = key.toUpper().trimmed();
+    if (!mTable.Exists(upper))
+        mTable.Add(upper, defaultValue);
+}
+
+bool ZumConfiguration::IsPasswordKey(const QString& key) {
+    const QString last = key.section(u'\\', -1).toUpper();
+    return last.contains(u"PASSWORD"_s) && last != u"PASSWORD_PROTECT_CONFIG"_s &&
+           last != u"PASSWORD_PROTECT_INTERACTIVE_IMPORT"_s;
+}
+
+bool ZumConfiguration::ReadConfig() {
+    if (!ConfigFileExists(mPath)) {
+        Log(u"Configuration file does not exist at "_s + mPath, 0);
+        Log(u"Attempting to create a default configuration file..."_s, 0);
+        if (!CreateDefaultConfigFile()) {
+            Log(u"Unable to create default configuration file in ZumConfiguration.ReadConfig()."_s, 0);
+            return false;
+        }
+        Log(u"Default configuration file successfully created."_s, 0);
+    }
+    if (!LoadXML(mPath)) {
+        Log(u"LoadXML() failed in ZumConfiguration.ReadConfig()."_s, 0);
+        return false;
+    }
+    if (!ValidateXMLformat(mDocument.document_element())) {
+        Log(u"ValidateXMLFormat failed in ZumConfiguration.ReadConfig()."_s, 0);
+        return false;
+    }
+    if (!XMLtoTreeHash(mDocument.document_element().child(DataName))) {
+        Log(u"XMLtoTreeHash() failed in ZumConfiguration.ReadConfig()."_s, 0);
+        return false;
+    }
+    mChangeWasMade = false;
+    return true;
+}
+
+bool ZumConfiguration::SaveConfig() {
+    if (mUndecryptedData) {
+        Log(u"The configuration at "_s + mPath +
+                u" holds encrypted data that could not be decrypted; it is not overwritten."_s,
+            0);
+        return false;
+    }
+    pugi::xml_document document;
+    if (!BuildDocument(document))
+        return false;
+    pugi::xml_node root = document.document_element();
+    bool encrypted = false;
+    if (mEncryptData) {
+        encrypted = EncyptTree(root.child(DataName));
+        if (!encrypted)
+            Log(u"EncyptTree() failed in ZumConfiguration.SaveConfig(). Will have to save without requested encyption."_s,
+                2);
+    }
+    root.child(SpecName).attribute("encrypted").set_value(encrypted ? "True" : "False");
+    // Unsaved changes stay flagged when the file could not be written.
+    const bool saved = SaveXML(document, mPath);
+    if (saved)
+        mChangeWasMade = false;
+    return saved;
+}
+
+void ZumConfiguration::dumpConfiguration() const {
+    if (mLogger == nullptr || mLogger->Verbosity() <= 1)
+        return;
+    Log(hyphenLine(), 2);
+    Log(u"Configuration Settings :"_s, 2);
+    const QStringList keys = mTable.Keys();
+    const QList<QString> values = mTable.Values();
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        Log(keys[i] + u" : "_s + (IsPasswordKey(keys[i]) ? u"###"_s : values[i]), 2);
+    Log(hyphenLine(), 2);
+}
+
+bool ZumConfiguration::ConfigFileExists(const QString& filePath) const {
+    const QString trimmed = filePath.trimmed();
+    return !trimmed.isEmpty() && QFileInfo(trimmed).isFile();
+}
+
+bool ZumConfiguration::CreateDefaultConfigFile() {
+    pugi::xml_document document;
+    return BuildDocument(document) && SaveXML(document, mPath);
+}
+
+bool ZumConfiguration::LoadXML(const QString& filePath) {
+    const QString headline = u"DocumentRoot.LoadXmlFile returned 0 in ZumConfiguration.LoadXML()"_s;
+    mDocument.reset();
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        LogFailureBlock(headline, file.errorString());
+        return false;
+    }
+    const QByteArray content = file.readAll();
+    const pugi::xml_parse_result result = mDocument.load_buffer(content.constData(), content.size());
+    if (!result) {
+        LogFailureBlock(headline, QString::fromUtf8(result.description()) + u" at offset "_s +
+                                      QString::number(result.offset));
+        mDocument.reset();
+        return false;
+    }
+    return true;
+}
+
+bool ZumConfiguration::SaveXML(const pugi::xml_document& document, const QString& filePath) const {
+    ByteWriter writer;
+    document.save(writer, "  ", pugi::format_default, pugi::encoding_utf8);
+
+    // A temporary file renamed over the old one: a failed write leaves the old file whole.
+    QSaveFile file(filePath);
+    const bool saved = file.open(QIODevice::WriteOnly) &&
+                       file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+                       file.write(writer.bytes()) == writer.bytes().size() && file.commit();
+    if (!saved)
+        LogFailureBlock(u"XMLTree.SaveXML returned 0 in ZumConfiguration.SaveXML()"_s, file.errorString());
+    return saved;
+}
+
+bool ZumConfiguration::ValidateXMLformat(pugi::xml_node root) const {
+    if (std::string_view(root.name()) != RootName)
+        return false;
+    const auto count = [&root](const char* name) {
+        const auto children = root.children(name);
+        return std::distance(children.begin(), children.end());
+    };
+    if (count(SpecName) != 1 || count(DataName) != 1)
+        return false;
+    const pugi::xml_node spec = root.child(SpecName);
+    const pugi::xml_attribute version = spec.attribute("version");
+    if (!version || std::string_view(version.value()) != "1")
+        return false;
+    const pugi::xml_attribute encrypted = spec.attribute("encrypted");
+    mUndecryptedData = false;
+    if (encrypted && std::string_view(encrypted.value()) == "True" && !DecryptTree(root.child(DataName))) {
+        Log(u"Failed to decrypt XML data in ZumConfiguration.ValidateXMLformat()"_s, 0);
+        mUndecryptedData = true;
+    }
+    return true;
+}
+
+bool ZumConfiguration::XMLtoTreeHash(pugi::xml_node data) {
+    try {
+        for (const QString& key : mTable.Keys()) {
+            pugi::xml_node element = data;
+            for (const QStringView segment : QStringView(key).split(u'\\')) {
+                element = element.child(nameOf(segment).constData());
+                if (!element)
+                    break;
+            }
+            // Elements the file lacks leave the key as it is.
+            if (element)
+                mTable.item(key, QString::fromUtf8(element.child_value()));
+        }
+    } catch (const ZumError&) {
+        return false;
+    }
+    return true;
+}
+
+bool ZumConfiguration::TreeHashToXML(pugi::xml_node data) const {
+    const QStringList keys = mTable.Keys();
+    const QList<QString> values = mTable.Values();
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        pugi::xml_node element = data;
+        for (const QStringView segment : QStringView(keys[i]).split(u'\\')) {
+            if (!isElementName(segment))
+                return false;
+            const QByteArray name = nameOf(segment);
+            pugi::xml_node child = element.child(name.constData());
+            element = child ? child : element.append_child(name.constData());
+        }
+        if (!values[i].isEmpty())
+            element.text().set(values[i].toUtf8().constData());
+    }
+    return true;
+}
+
+bool ZumConfiguration::EncyptTree(pugi::xml_node data) const {
+    ByteWriter writer;
+    for (const pugi::xml_node child : data.children())
+        child.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    const auto sealed = mCipher.Encrypt(writer.bytes());
+    if (!sealed)
+        return false;
+    removeChildren(data);
+    data.text().set(sealed->constData());
+    return true;
+}
+
+bool ZumConfiguration::DecryptTree(pugi::xml_node data) const {
+    const auto plain = mCipher.Decrypt(QByteArray(data.child_value()));
+    if (!plain)
+        return false;
+    pugi::xml_document fragment;
+    if (!fragment.load_buffer(plain->constData(), plain->size(), pugi::parse_default | pugi::parse_fragment,
+                              pugi::encoding_utf8))
+        return false;
+    removeChildren(data);
+    for (const pugi::xml_node child : fragment.children())
+        data.append_copy(child);
+    return true;
+}
+
+bool ZumConfiguration::BuildDocument(pugi::xml_document& document) const {
+    pugi::xml_node declaration = document.append_child(pugi::node_declaration);
+    declaration.append_attribute("version").set_value("1.0");
+    declaration.append_attribute("encoding").set_value("UTF-8");
+    pugi::xml_node root = document.append_child(RootName);
+    pugi::xml_node spec = root.append_child(SpecName);
+    spec.append_attribute("version").set_value("1");
+    spec.append_attribute("encrypted").set_value("False");
+    spec.text().set(ArticleAddress);
+    return TreeHashToXML(root.append_child(DataName));
+}
+
+void ZumConfiguration::Log(const QString& text, qint16 level) const {
+    if (mLogger != nullptr)
+        mLogger->WriteLog(text, level);
+}
+
+void ZumConfiguration::LogFailureBlock(const QString& headline, const QString& details) const {
+    Log(hyphenLine(), 2);
+    Log(headline, 2);
+    Log(u"    Details:"_s, 2);
+    Log(details, 2);
+    Log(hyphenLine(), 2);
+}
