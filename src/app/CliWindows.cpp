@@ -2,6 +2,7 @@
 
 #include "common/CommonGlobals.h"
 #include "logging/ZummsgBoxHandler.h"
+#include "target/DbConnection.h"
 
 #include <QTextStream>
 #include <cstdio>
@@ -64,4 +65,13 @@ int CliWindows::ShowMessageBox(const QString& prompt, int style, const std::opti
 
 void CliWindows::ShowHelpPage(const QString& path) {
     std::fputs(qPrintable(u"Help: "_s + path + u'\n'), stderr);
+}
+
+bool CliWindows::ConnectModal(DbConnection& connection, QString& errorText) {
+    // The connect window's lines go to the activity list only, never to the log.
+    AppendActivity(u"Connecting to Tidewell server '"_s + connection.DataSource() + u"' ..."_s);
+    const bool opened = OpenConnectionDirect(connection, errorText);
+    AppendActivity(opened ? u"Connection to Tidewell was established."_s
+                          : u"Failed to Connect to Tidewell."_s);
+    return opened;
 }

@@ -13,6 +13,8 @@ public:
     int ShowMessageBox(const QString& prompt, int style, const std::optional<QString>& title,
                        const std::optional<QString>& helpFile, const std::optional<int>& context) override;
     void ShowHelpPage(const QString& path) override;
+    bool ConnectModal(DbConnection& connection, QString& errorText) override;
+    void ShowConnectWindow(bool) override {}
 
 private:
     int mCount = 0;

@@ -12,11 +12,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr const char* Usage = "usage: k47105cli [--home DIR] COMMAND\n"
-                              "commands:\n"
-                              "  config show             every key and value (passwords masked)\n"
-                              "  config get KEY          one value\n"
-                              "  config set KEY VALUE    change a defined key and save the configuration\n";
+constexpr const char* Usage =
+    "usage: k47105cli [--home DIR] COMMAND\n"
+    "commands:\n"
+    "  config show             every key and value (passwords masked)\n"
+    "  config get KEY          one value\n"
+    "  config set KEY VALUE    change a defined key and save the configuration\n"
+    "  test-connection         open and close a connection to the Tidewell schema owner\n";
 
 } // namespace
 
@@ -52,6 +54,8 @@ int main(int argc, char** argv) {
 
     if (command == u"config"_s)
         return RunConfigCommand(arguments.mid(1));
+    if (command == u"test-connection"_s && arguments.size() == 1)
+        return TestTidewellConnection() ? 0 : 1;
 
     std::fputs(Usage, stderr);
     return 2;

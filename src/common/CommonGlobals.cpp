@@ -6,8 +6,14 @@
 #include "config/ZumConfiguration.h"
 #include "logging/ZumLoggerTXT.h"
 #include "logging/ZummsgBoxHandler.h"
+#include "target/ConnectionManager.h"
+#include "target/DbConnection.h"
+#include "target/DbRecordset.h"
 #include "util/NetInfo.h"
+#include "util/ZumError.h"
 #include "util/ZumNumber.h"
+
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -27,6 +33,24 @@ CoreWindows* gWindows = nullptr;
 namespace {
 constexpr int ActivityClearBefore = 32000;
 constexpr int ActivityClearAfter = 20000;
+// Deeper than any real location tree; a cycle in the parent links ends here.
+constexpr int MaxLocationDepth = 256;
+
+qint32 requireInteger(const QString& key) {
+    bool ok = false;
+    const qint32 number = gConfig->item(key).trimmed().toInt(&ok);
+    if (!ok)
+        throw ZumError(13, u"Type mismatch: "_s + key + u" = '"_s + gConfig->item(key) + u"'"_s);
+    return number;
+}
+
+QString connectionErrorText(const DbConnection& connection, const ZumError& error) {
+    if (!connection.Errors().isEmpty()) {
+        const DbError& first = connection.Errors().first();
+        return QString::number(first.number) + u" - "_s + first.description;
+    }
+    return QString::number(error.number()) + u" - "_s + error.text();
+}
 } // namespace
 
 void CreateProcessObjects() {
@@ -129,4 +153,98 @@ void DefineCommonTargetKeys() {
     DefineUnitConvertKeys(*gConfig);
     gCommentWriterEnabled = true;
     DefineCommentAndMatchKeys(*gConfig);
+}
+
+bool InitConnectionManager(ConnectionManager& manager) {
+    const qint32 type = requireInteger(u"TIDEWELL\\TIDEWELL_CONNECTION_DBTYPE"_s);
+    if (type < std::numeric_limits<qint16>::min() || type > std::numeric_limits<qint16>::max())
+        throw ZumError(6, u"Overflow: TIDEWELL\\TIDEWELL_CONNECTION_DBTYPE"_s);
+    const qint32 timeout = requireInteger(u"TIDEWELL\\TIDEWELL_CONNECTION_TIMEOUT"_s);
+    const qint32 commandTimeout = requireInteger(u"TIDEWELL\\TIDEWELL_CONNECTION_COMMAND_TIMEOUT"_s);
+    const bool ok = manager.Init(
+        static_cast<qint16>(type), gConfig->item(u"TIDEWELL\\TIDEWELL_CONNECTION_PROVIDER"_s),
+        gConfig->item(u"TIDEWELL\\TIDEWELL_CONNECTION_DATASOURCE"_s),
+        gConfig->item(u"TIDEWELL\\TIDEWELL_CONNECTION_CUSTOMIZATIONS"_s), false, timeout, commandTimeout);
+    gTidewellDbType = static_cast<qint16>(type);
+    return ok;
+}
+
+bool OpenConnectionDirect(DbConnection& connection, QString& errorText) {
+    try {
+        connection.Open();
+        return true;
+    } catch (const ZumError& error) {
+        errorText = connectionErrorText(connection, error);
+    } catch (const std::exception& error) {
+        errorText = QString::number(DbError::GenericNumber) + u" - "_s + QString::fromUtf8(error.what());
+    }
+    return false;
+}
+
+bool OpenConnection(DbConnection& connection, QString& errorText, bool modal) {
+    if (gServiceMode || !gWindows)
+        return OpenConnectionDirect(connection, errorText);
+    if (modal)
+        return gWindows->ConnectModal(connection, errorText);
+    ReportActivity(u"Connecting to Tidewell server '"_s + connection.DataSource() + u"' ..."_s, 0);
+    gWindows->ShowConnectWindow(true);
+    const bool opened = OpenConnectionDirect(connection, errorText);
+    gWindows->ShowConnectWindow(false);
+    ReportActivity(
+        opened ? u"Connection to Tidewell was established."_s : u"Failed to Connect to Tidewell."_s, 0);
+    return opened;
+}
+
+QString GetLocationPath(const QString& locationId, DbConnection& connection) {
+    if (locationId == u"0"_s || locationId.isEmpty() || locationId == u"-1"_s)
+        return {};
+    try {
+        QString path;
+        QVariant id = locationId.trimmed();
+        for (int depth = 0;; ++depth) {
+            if (depth == MaxLocationDepth)
+                throw ZumError(DbError::GenericNumber, u"The parent links of location "_s +
+                                                           locationId.trimmed() + u" form a cycle."_s);
+            DbRecordset row = DbRecordset::Open(
+                connection, u"Select LOCATION,LOCID,PARENTID FROM LOCATION WHERE LOCID=?"_s, {id});
+            if (row.EOF_())
+                break;
+            path = row.Field(u"LOCATION"_s).toString() + u"\\"_s + path;
+            const QVariant parent = row.Field(u"PARENTID"_s);
+            if (parent.isNull())
+                break;
+            id = parent;
+        }
+        path.chop(1);
+        return path;
+    } catch (const ZumError& error) {
+        gLogger->WriteLog(u"Error found in Util.GetLocationPath. Error: "_s +
+                              QString::number(error.number()) + u"\r\n"_s + error.text(),
+                          0);
+        return {};
+    }
+}
+
+bool TestTidewellConnection() {
+    ConnectionManager manager;
+    bool initialised = false;
+    try {
+        initialised = InitConnectionManager(manager);
+    } catch (const ZumError& error) {
+        gLogger->WriteLog(error.text(), 0);
+    }
+    if (!initialised) {
+        gMsgBox->ZumMsgBox(u"Unable to init Tidewell Connection Manager"_s, ZummsgBoxHandler::vbExclamation);
+        return false;
+    }
+    DbConnection connection;
+    manager.ConfigCnn4RIROZIR(connection);
+    QString errorText;
+    if (!OpenConnection(connection, errorText, false)) {
+        gMsgBox->ZumMsgBox(u"Error :\r\n"_s + errorText, ZummsgBoxHandler::vbExclamation,
+                           u"Failed to connect to Tidewell"_s);
+        return false;
+    }
+    connection.Close();
+    return true;
 }

@@ -10,6 +10,8 @@ class ZummsgBoxHandler;
 class ZumConfiguration;
 class NetInfo;
 class CoreWindows;
+class ConnectionManager;
+class DbConnection;
 
 // Where the program lives: the application folder and the executable's name without extension.
 struct ProgramLocation {
@@ -52,5 +54,17 @@ void ShowHelpTopic(const QString& topic);
 void SetHelpFile();
 bool IgnoreCaseDuringMatch();
 void DefineCommonTargetKeys();
+// Initialises a manager from the TIDEWELL\ connection keys and keeps the database type in
+// gTidewellDbType. A non-numeric type or time-out raises ZumError.
+bool InitConnectionManager(ConnectionManager& manager);
+// Opens a configured connection: directly in service mode, else with the connect window
+// (modal, or shown while connecting). Never raises; on failure errorText = number + " - " + description.
+bool OpenConnection(DbConnection& connection, QString& errorText, bool modal);
+// Opens the connection without any window or report.
+bool OpenConnectionDirect(DbConnection& connection, QString& errorText);
+// The path of a Tidewell location from the top of its tree, e.g. Plant\Laboratory\Influent.
+QString GetLocationPath(const QString& locationId, DbConnection& connection);
+// The Test menu's connection test: opens and closes a schema-owner connection, showing what failed.
+bool TestTidewellConnection();
 // True when the text is the stored configuration password (exact, case-sensitive).
 bool IsConfigurationPassword(const QString& text);

@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+class DbConnection;
+
 // What the core needs from a window system. The GUI implements it with real windows;
 // service mode and the command line install implementations without windows.
 class CoreWindows {
@@ -23,4 +25,10 @@ public:
 
     // Opens a help page (a file path); failures are ignored.
     virtual void ShowHelpPage(const QString& path) = 0;
+
+    // The modal connect window: shows its progress lines, connects with OpenConnectionDirect and
+    // returns the outcome, with the error text on failure.
+    virtual bool ConnectModal(DbConnection& connection, QString& errorText) = 0;
+    // The connect window shown without waiting while the caller connects.
+    virtual void ShowConnectWindow(bool visible) = 0;
 };

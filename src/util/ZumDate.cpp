@@ -10,7 +10,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QDate ZeroDate(1899, 12, 30);
+// A constant, so dates built before main() already see it (1899-12-30 is Julian day 2415019).
+constexpr QDate ZeroDate = QDate::fromJulianDay(2415019);
 constexpr qint64 MsPerSecond = 1000;
 constexpr qint64 MsPerMinute = 60 * MsPerSecond;
 constexpr qint64 MsPerHour = 60 * MsPerMinute;

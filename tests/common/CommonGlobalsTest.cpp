@@ -31,6 +31,8 @@ public:
         return 1;
     }
     void ShowHelpPage(const QString& path) override { helpPages << path; }
+    bool ConnectModal(DbConnection&, QString&) override { return false; }
+    void ShowConnectWindow(bool) override {}
 
     QStringList lines;
     QStringList helpPages;

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+class DbConnection;
+
+// Whole files kept by Tidewell in the schema owner's table FILES, addressed by folder and file name
+// (both stored in upper case). Storing a pair again replaces its content and keeps its ID.
+namespace BLOB_IO {
+
+// Connects to the schema owner with the configured Tidewell settings and stores the local file.
+// Setting and connection failures are shown as message boxes and give false; a missing local file
+// gives false silently. Database errors while storing throw ZumError.
+bool BLOBPutFile(const QString& localPath, const QString& folderName, const QString& fileName,
+                 bool deleteLocalFile, qint32& id);
+// BLOBPutFile keeping the local file; id is the stored row's ID as text, "-1" on failure.
+bool BLOBUploadFile(const QString& localPath, const QString& folderName, const QString& fileName,
+                    QString& id);
+
+// Stores an existing local file through an open schema-owner connection and returns the row's ID.
+// Throws ZumError.
+qint32 StoreFile(DbConnection& schemaOwner, const QString& localPath, const QString& folderName,
+                 const QString& fileName);
+
+} // namespace BLOB_IO

@@ -1,0 +1,55 @@
+#include "target/CommentsInt.h"
+
+#include "common/CommonGlobals.h"
+#include "target/DataProcedure.h"
+#include "target/DbCommand.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr auto In = DbParamDirection::Input;
+constexpr auto Int = DbParamType::Int32;
+constexpr auto Date = DbParamType::DateTime;
+constexpr auto WText = DbParamType::WText;
+constexpr auto Ansi = DbParamType::Text;
+
+} // namespace
+
+CommentsInt::CommentsInt() = default;
+CommentsInt::~CommentsInt() = default;
+
+void CommentsInt::Connect(DbConnection& connection) {
+    using DataProcedure::Prepare;
+    mDelete = Prepare(connection, u"deletecmts"_s,
+                      {{u"date"_s, Date, In}, {u"varId"_s, Int, In}, {u"audituser"_s, Ansi, In, 50}});
+    // The procedure's parameter names are "varId" and the two-t "audittuser".
+    mWrite = Prepare(connection, u"WRITETBL_C"_s,
+                     {{u"date"_s, Date, In},
+                      {u"varId"_s, Int, In},
+                      {u"comment_in"_s, WText, In, 2000},
+                      {u"audittuser"_s, Ansi, In, 50}});
+}
+
+void CommentsInt::WriteData(const ZumDate& date, qint32 varId, const QString& comment) {
+    DbCommand& call = command(mWrite);
+    call.setValue(u"date"_s, QVariant::fromValue(date));
+    call.setValue(u"varId"_s, varId);
+    call.setValue(u"comment_in"_s, comment);
+    call.setValue(u"audittuser"_s, AuditUserName());
+    call.Execute();
+}
+
+void CommentsInt::deletecmts(const ZumDate& date, qint32 varId) {
+    DbCommand& call = command(mDelete);
+    call.setValue(u"date"_s, QVariant::fromValue(date));
+    call.setValue(u"varId"_s, varId);
+    call.setValue(u"audituser"_s, AuditUserName());
+    call.Execute();
+}
+
+void CommentsInt::Seekcmts(const ZumDate&, qint32, QString&, QString&, ZumDate&) const {}
+
+DbCommand& CommentsInt::command(const std::unique_ptr<DbCommand>& prepared) const {
+    return DataProcedure::Require(prepared, "CommentsInt");
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "util/ZumDate.h"
+
+#include <QString>
+#include <QtGlobal>
+#include <memory>
+
+class DbCommand;
+class DbConnection;
+
+// Daily comments of variables through the facility's stored procedures. Tidewell has no
+// procedure that reads a daily comment, so this interface only writes and deletes them.
+// Database errors reach the caller unchanged.
+class CommentsInt {
+public:
+    CommentsInt();
+    ~CommentsInt();
+    CommentsInt(const CommentsInt&) = delete;
+    CommentsInt& operator=(const CommentsInt&) = delete;
+
+    // The connection stays the caller's and must outlive this object.
+    void Connect(DbConnection& connection);
+    // The caller keeps the comment within 2000 characters.
+    void WriteData(const ZumDate& date, qint32 varId, const QString& comment);
+    void deletecmts(const ZumDate& date, qint32 varId);
+    // Nothing is ever sought: always true.
+    bool NoMatch() const { return true; }
+    // Reads nothing and leaves its arguments alone (there is no reading procedure).
+    void Seekcmts(const ZumDate& date, qint32 varId, QString& comment, QString& auditUser,
+                  ZumDate& auditTimestamp) const;
+
+private:
+    DbCommand& command(const std::unique_ptr<DbCommand>& prepared) const;
+
+    std::unique_ptr<DbCommand> mDelete;
+    std::unique_ptr<DbCommand> mWrite;
+};

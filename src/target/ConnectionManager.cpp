@@ -1,0 +1,118 @@
+#include "target/ConnectionManager.h"
+
+#include "common/ProductInfo.h"
+#include "target/DbConnection.h"
+#include "target/DbRecordset.h"
+
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The one place the Tidewell account password is kept; installations override it.
+QString builtInPassword() {
+    static const std::array<char16_t, 5> pieces{u't', u'w', u'8', u'4', u'k'};
+    QString password;
+    for (char16_t piece : pieces)
+        password += QChar(piece);
+    return password;
+}
+
+} // namespace
+
+ConnectionManager::ConnectionManager()
+    : mPassword(AccountPassword()) {}
+
+QString ConnectionManager::SchemaOwner() {
+    return u"RIROZIR"_s;
+}
+
+QString ConnectionManager::AccountPassword() {
+    const QString configured = qEnvironmentVariable("K47105_TIDEWELL_PASSWORD");
+    return configured.isEmpty() ? builtInPassword() : configured;
+}
+
+bool ConnectionManager::Init(qint16 databaseType, const QString& provider, const QString& dataSource,
+                             const QString& customization, bool persistSecurityInfo, qint32 connectionTimeout,
+                             qint32 commandTimeout) {
+    if (databaseType < Oracle || databaseType > Sqlite)
+        return false;
+    const QString trimmedProvider = provider.trimmed();
+    const QString trimmedSource = dataSource.trimmed();
+    if (trimmedProvider.isEmpty() || trimmedSource.isEmpty())
+        return false;
+    mDatabaseType = databaseType;
+    mDataSource = trimmedSource;
+    mProvider = trimmedProvider;
+    mCustomization = customization.trimmed();
+    mConnectionTimeout = connectionTimeout;
+    mCommandTimeout = commandTimeout;
+    mPersistSecurityInfo = persistSecurityInfo;
+    return true;
+}
+
+QString ConnectionManager::BuildConnectionString(const QString& user) {
+    const QString upperUser = user.toUpper();
+    QString dataSource = mDataSource;
+    if (upperUser != SchemaOwner() && mDataSourceReplace)
+        dataSource = mDataSources.item(upperUser);
+    const QString security =
+        mPersistSecurityInfo ? u"Persist Security Info=True"_s : u"Persist Security Info=False"_s;
+    const QString tail =
+        u"OLE DB Services =-2;Application Name="_s + ProductInfo::ProductName + u";"_s + mCustomization;
+    const QString provider = u"Provider="_s + mProvider + u";"_s;
+    const QString source = u"Data Source="_s + dataSource + u";"_s;
+
+    QString live;
+    if (mDatabaseType == Oracle) {
+        live = provider + security + u";"_s + source + u"User ID="_s + upperUser + u";Password="_s +
+               mPassword + u";"_s + tail;
+        mTemplate = provider + source + security + u";User ID=@@@;Password=###;"_s + tail;
+    } else {
+        // SQL Server and this project's PostgreSQL and SQLite stand-ins share the catalog form.
+        live = provider + security + u";"_s + source + u"Initial Catalog="_s + upperUser +
+               u";User ID=VODAZU;Password="_s + mPassword + u";"_s + tail;
+        mTemplate =
+            provider + source + security + u";Initial Catalog=@@@;User ID=VODAZU;Password=###;"_s + tail;
+    }
+    return live;
+}
+
+void ConnectionManager::configure(DbConnection& connection, const QString& user) {
+    try {
+        connection.setCursorLocationClient();
+        connection.setConnectionString(BuildConnectionString(user));
+        connection.setCommandTimeout(mCommandTimeout);
+        connection.setConnectionTimeout(mConnectionTimeout);
+    } catch (...) {
+        // A bad setting shows when the caller opens the connection.
+    }
+}
+
+void ConnectionManager::ConfigCnn4RIROZIR(DbConnection& connection) {
+    configure(connection, SchemaOwner());
+}
+
+void ConnectionManager::ConfigCnn4FACILITY(DbConnection& connection, const QString& facilityId) {
+    configure(connection, facilityId.trimmed());
+}
+
+bool ConnectionManager::RefreshDsHASH(DbConnection& schemaOwner) {
+    if (!mDataSourceReplace)
+        return true;
+    try {
+        DbRecordset rows = DbRecordset::Open(
+            schemaOwner, u"select filename, directory from facility order by lower(filename)"_s);
+        mDataSources = HashTable<QString>();
+        if (rows.RecordCount() == 0)
+            return true;
+        mDataSources.SetSize(static_cast<qint32>(rows.RecordCount() * 2));
+        for (; !rows.EOF_(); rows.MoveNext())
+            mDataSources.item(rows.Field(u"filename"_s).toString().toUpper(),
+                              rows.Field(u"directory"_s).toString().trimmed());
+        return true;
+    } catch (...) {
+        return false;
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "target/DataValue.h"
+#include "util/ZumDate.h"
+
+#include <QString>
+#include <QtGlobal>
+#include <memory>
+#include <optional>
+
+class DbCommand;
+class DbConnection;
+
+// Daily values of variables (table DATATBL) through the facility's stored procedures. Dates are
+// whole days. Database errors reach the caller unchanged.
+class DatatblInt {
+public:
+    DatatblInt();
+    ~DatatblInt();
+    DatatblInt(const DatatblInt&) = delete;
+    DatatblInt& operator=(const DatatblInt&) = delete;
+
+    // The connection stays the caller's and must outlive this object.
+    void Connect(DbConnection& connection);
+    // The value of the day; its dateStamp is the date asked for.
+    std::optional<DataValue> SeekDateVarId(const ZumDate& date, qint32 varId);
+    void deletedtbl(const ZumDate& date, qint32 varId);
+    void WriteData(const ZumDate& date, qint32 varId, double value, const QString& textValue, qint32 status);
+    void SetForced(const ZumDate& date, qint32 varId, qint32 forced);
+    // Rewrites the day's value with the new status when it has another one.
+    void SetStatus(const ZumDate& date, qint32 varId, qint32 status);
+    // Outcome of the last seek.
+    bool NoMatch() const { return mNoMatch; }
+
+private:
+    DbCommand& command(const std::unique_ptr<DbCommand>& prepared) const;
+
+    bool mNoMatch = true;
+    std::unique_ptr<DbCommand> mSeek;
+    std::unique_ptr<DbCommand> mDelete;
+    std::unique_ptr<DbCommand> mWrite;
+    std::unique_ptr<DbCommand> mSetForced;
+};

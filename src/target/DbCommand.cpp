@@ -1,0 +1,119 @@
+#include "target/DbCommand.h"
+
+#include "target/DbConnection.h"
+#include "target/DbError.h"
+#include "target/DbPostgresProcedure.h"
+#include "target/DbSqliteProcedure.h"
+#include "target/DbValues.h"
+#include "util/ZumError.h"
+
+using namespace Qt::StringLiterals;
+
+DbCommand::DbCommand(DbConnection& connection, QString procedureName)
+    : mConnection(&connection)
+    , mName(std::move(procedureName).trimmed()) {
+    mConnection->Attach(this);
+}
+
+DbCommand::~DbCommand() {
+    mProcedure.reset();
+    if (mConnection)
+        mConnection->Detach(this);
+}
+
+void DbCommand::ConnectionClosing(bool gone) {
+    mProcedure.reset();
+    if (gone)
+        mConnection = nullptr;
+}
+
+void DbCommand::AppendParameter(const QString& name, DbParamType type, DbParamDirection direction, int size) {
+    const QString trimmed = name.trimmed();
+    const bool known = std::any_of(mParameters.cbegin(), mParameters.cend(), [&](const DbParameter& p) {
+        return p.name.compare(trimmed, Qt::CaseInsensitive) == 0;
+    });
+    if (known)
+        throw ZumError(DbError::GenericNumber,
+                       u"Stored procedure "_s % mName % u" already has a parameter "_s % trimmed);
+    mParameters.append(
+        DbParameter{trimmed, type, direction, size, DbValues::AsType(QVariant(), type, trimmed)});
+    mProcedure.reset(); // the call changed: prepare it again
+}
+
+void DbCommand::setValue(const QString& name, const QVariant& value) {
+    DbParameter& p = parameter(name);
+    QVariant typed = DbValues::AsType(value, p.type, u"Parameter "_s % p.name % u" of "_s % mName);
+    const bool text = p.type == DbParamType::WText || p.type == DbParamType::Text;
+    if (text && p.size > 0 && typed.toString().size() > p.size)
+        throw ZumError(DbError::GenericNumber, u"Parameter "_s % p.name % u" of "_s % mName %
+                                                   u" takes at most "_s % QString::number(p.size) %
+                                                   u" characters, not "_s %
+                                                   QString::number(typed.toString().size()));
+    p.value = std::move(typed);
+}
+
+void DbCommand::Execute() {
+    DbConnection& db = connection();
+    db.RequireOpen();
+    if (!mProcedure)
+        mProcedure = makeProcedure();
+    const auto resetOutputs = [this] {
+        for (DbParameter& p : mParameters)
+            if (!p.isInput())
+                p.value = DbValues::AsType(QVariant(), p.type, p.name);
+    };
+    resetOutputs();
+    try {
+        mProcedure->Execute(mParameters);
+        for (DbParameter& p : mParameters)
+            if (!p.isInput())
+                p.value = DbValues::AsType(p.value, p.type, u"Output "_s % p.name % u" of "_s % mName);
+    } catch (const ZumError&) {
+        resetOutputs(); // nothing half-read survives a failed call
+        throw;
+    }
+}
+
+QVariant DbCommand::Value(const QString& name) const {
+    return parameter(name).value;
+}
+
+std::optional<ZumDate> DbCommand::DateValue(const QString& name) const {
+    const DbParameter& p = parameter(name);
+    return DbValues::ToDate(p.value, u"Parameter "_s % p.name % u" of "_s % mName);
+}
+
+DbConnection& DbCommand::connection() const {
+    if (!mConnection)
+        throw ZumError(DbError::ObjectClosed, u"Operation is not allowed when the object is closed."_s);
+    return *mConnection;
+}
+
+const DbParameter& DbCommand::parameter(const QString& name) const {
+    const QString trimmed = name.trimmed();
+    for (const DbParameter& p : mParameters)
+        if (p.name.compare(trimmed, Qt::CaseInsensitive) == 0)
+            return p;
+    throw ZumError(
+        DbError::ItemNotFound,
+        u"Item cannot be found in the collection corresponding to the requested name or ordinal: "_s % name);
+}
+
+DbParameter& DbCommand::parameter(const QString& name) {
+    return const_cast<DbParameter&>(std::as_const(*this).parameter(name));
+}
+
+std::unique_ptr<DbProcedure> DbCommand::makeProcedure() {
+    DbConnection& db = connection();
+    switch (db.backend()) {
+    case DbBackend::Postgres:
+        return std::make_unique<DbPostgresProcedure>(db, mName, mParameters);
+    case DbBackend::Sqlite:
+        return std::make_unique<DbSqliteProcedure>(db, mName, mParameters);
+    case DbBackend::Odbc:
+        return std::make_unique<DbOdbcProcedure>(db, mName, mParameters, mOdbcOutputs);
+    case DbBackend::Unknown:
+        break;
+    }
+    db.Fail(DbError::GenericNumber, u"No stored procedures on this connection"_s);
+}

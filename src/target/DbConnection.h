@@ -1,0 +1,67 @@
+#pragma once
+
+#include "target/DbBackend.h"
+#include "target/DbError.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+class DbConnectionClient;
+class QSqlError;
+
+// A database connection opened from an OLE DB-style connection string (see DbDriverSettings).
+// Each object owns its own QtSql connection name and removes it when closed or destroyed.
+class DbConnection {
+public:
+    DbConnection();
+    ~DbConnection();
+    DbConnection(const DbConnection&) = delete;
+    DbConnection& operator=(const DbConnection&) = delete;
+
+    void setConnectionString(const QString& connectionString);
+    const QString& connectionString() const { return mConnectionString; }
+    // Results are always materialised on the client; kept for the callers' sake.
+    void setCursorLocationClient() {}
+    void setConnectionTimeout(int seconds) { mConnectionTimeoutS = seconds; }
+    int connectionTimeout() const { return mConnectionTimeoutS; }
+    void setCommandTimeout(int seconds) { mCommandTimeoutS = seconds; }
+    int commandTimeout() const { return mCommandTimeoutS; }
+
+    // Throws ZumError; the error list holds the driver's errors.
+    void Open();
+    void Close();
+    bool IsOpen() const;
+    const QList<DbError>& Errors() const { return mErrors; }
+    QString DataSource() const;
+    // The backend of the open connection, or of the provider while closed.
+    DbBackend backend() const;
+
+    // For the other Db classes: do not keep the handle beyond the call.
+    QSqlDatabase database() const { return mDatabase; }
+    // Runs sql with the values bound to its ? placeholders in order; throws ZumError on failure.
+    QSqlQuery Run(const QString& sql, const QVariantList& values = {});
+    // Records the failure in the error list and throws it.
+    [[noreturn]] void Fail(const QSqlError& error);
+    [[noreturn]] void Fail(int number, const QString& description);
+    // Throws unless the connection is open.
+    void RequireOpen();
+
+    void Attach(DbConnectionClient* client);
+    void Detach(DbConnectionClient* client);
+
+private:
+    void applyCommandTimeout();
+    void release(bool gone);
+
+    QString mConnectionString;
+    int mConnectionTimeoutS = 15;
+    int mCommandTimeoutS = 30;
+    QString mName;
+    QSqlDatabase mDatabase;
+    DbBackend mBackend = DbBackend::Unknown;
+    QList<DbError> mErrors;
+    QList<DbConnectionClient*> mClients;
+};

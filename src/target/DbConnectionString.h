@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+// An OLE DB-style connection string "Key=Value;Key=Value;...". Keys are case-insensitive and
+// trimmed; a value may be quoted with "...", '...' (a doubled quote stands for itself) or {...}.
+// When a key repeats, the last value wins, so a customization appended at the end of a string
+// overrides what came before; the pair keeps the place of its first occurrence.
+class DbConnectionString {
+public:
+    DbConnectionString() = default;
+    explicit DbConnectionString(const QString& text);
+
+    QString Provider() const;
+    QString DataSource() const;
+    QString InitialCatalog() const;
+    QString UserId() const;
+    QString Password() const;
+
+    // The value of any key; empty when the key is missing.
+    QString value(const QString& key) const;
+    bool contains(const QString& key) const;
+    // Every pair in order, keys as first written.
+    const QList<QPair<QString, QString>>& pairs() const { return mPairs; }
+    // The pairs other than Provider, Data Source, Initial Catalog, User ID and Password.
+    QList<QPair<QString, QString>> otherPairs() const;
+
+    // The text with the values of Password and PWD replaced by ###, for logs.
+    static QString Masked(const QString& text);
+
+private:
+    qsizetype indexOf(const QString& key) const;
+
+    QList<QPair<QString, QString>> mPairs;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// One entry of a connection's error list.
+struct DbError {
+    // Numbers of failures that carry no driver code of their own, as ADO numbers them.
+    static constexpr int GenericNumber = -2147467259; // E_FAIL
+    static constexpr int NoCurrentRecord = 3021;
+    static constexpr int ItemNotFound = 3265;
+    static constexpr int ObjectClosed = 3704;
+    static constexpr int ObjectOpen = 3705;
+    static constexpr int ProviderNotFound = 3706;
+    static constexpr int RowNotFound = -2147217864; // the row to update is gone
+
+    int number = 0;
+    QString description;
+};

@@ -1,0 +1,99 @@
+#include "target/DbRecordset.h"
+
+#include "target/DbConnection.h"
+#include "target/DbError.h"
+#include "target/DbValues.h"
+#include "util/ZumError.h"
+
+#include <QSqlError>
+#include <QSqlRecord>
+
+using namespace Qt::StringLiterals;
+
+DbRecordset DbRecordset::Open(DbConnection& connection, const QString& sql, const QVariantList& boundValues) {
+    QSqlQuery query = connection.Run(sql, boundValues);
+    DbRecordset result;
+    const QSqlRecord record = query.record();
+    for (int i = 0; i < record.count(); ++i) {
+        result.mNames.append(record.fieldName(i));
+        const QString key = record.fieldName(i).toLower();
+        if (!result.mColumns.contains(key)) // the first of equal names wins
+            result.mColumns.insert(key, i);
+    }
+    while (query.next()) {
+        QVariantList row;
+        row.reserve(record.count());
+        for (int i = 0; i < record.count(); ++i)
+            row.append(query.value(i));
+        result.mRows.append(std::move(row));
+    }
+    if (query.lastError().isValid())
+        connection.Fail(query.lastError());
+    result.mOpen = true;
+    return result;
+}
+
+int DbRecordset::Execute(DbConnection& connection, const QString& sql, const QVariantList& boundValues) {
+    return connection.Run(sql, boundValues).numRowsAffected();
+}
+
+bool DbRecordset::EOF_() const {
+    requireOpen();
+    return mPosition >= mRows.size();
+}
+
+void DbRecordset::MoveFirst() {
+    requireOpen();
+    mPosition = 0;
+}
+
+void DbRecordset::MoveNext() {
+    requireCurrent();
+    ++mPosition;
+}
+
+qint64 DbRecordset::RecordCount() const {
+    requireOpen();
+    return mRows.size();
+}
+
+QVariant DbRecordset::Field(const QString& name) const {
+    const qsizetype column = columnOf(name);
+    requireCurrent();
+    return mRows[mPosition][column];
+}
+
+std::optional<ZumDate> DbRecordset::DateField(const QString& name) const {
+    return DbValues::ToDate(Field(name), u"Column "_s % name);
+}
+
+QStringList DbRecordset::FieldNames() const {
+    requireOpen();
+    return mNames;
+}
+
+void DbRecordset::Close() {
+    *this = DbRecordset();
+}
+
+void DbRecordset::requireOpen() const {
+    if (!mOpen)
+        throw ZumError(DbError::ObjectClosed, u"Operation is not allowed when the object is closed."_s);
+}
+
+void DbRecordset::requireCurrent() const {
+    if (EOF_())
+        throw ZumError(DbError::NoCurrentRecord,
+                       u"Either BOF or EOF is True, or the current record has been deleted."_s);
+}
+
+qsizetype DbRecordset::columnOf(const QString& name) const {
+    requireOpen();
+    const auto found = mColumns.constFind(name.toLower());
+    if (found == mColumns.cend())
+        throw ZumError(
+            DbError::ItemNotFound,
+            u"Item cannot be found in the collection corresponding to the requested name or ordinal: "_s %
+                name);
+    return found.value();
+}

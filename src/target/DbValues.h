@@ -1,0 +1,29 @@
+#pragma once
+
+#include "target/DbBackend.h"
+#include "target/DbParameter.h"
+#include "util/ZumDate.h"
+
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+// Conversions between the program's values and what each backend binds and returns.
+class DbValues {
+public:
+    // The value as bound on the backend. Date-times (ZumDate, QDateTime, QDate) are local times:
+    // text "yyyy-MM-dd HH:mm:ss" on SQLite (to the second, as the stand-in stores them), text with
+    // milliseconds on PostgreSQL (a QDateTime would go as UTC with time zone), QDateTime on ODBC.
+    static QVariant ForBinding(const QVariant& value, DbBackend backend);
+
+    // A date-time from a column or output: ZumDate, QDateTime, QDate or text in the SQL form.
+    // Null (or an invalid date-time) gives nullopt; anything else throws ZumError naming `what`.
+    static std::optional<ZumDate> ToDate(const QVariant& value, const QString& what);
+
+    // The value as the parameter type holds it (qint32, double, local QDateTime, QString); a null
+    // stays null with that type. Throws ZumError naming `what` when it does not convert.
+    static QVariant AsType(const QVariant& value, DbParamType type, const QString& what);
+
+    // Null, a null-typed value, or an invalid date-time.
+    static bool IsNull(const QVariant& value);
+};
