@@ -2,6 +2,7 @@
 
 #include "common/CommonGlobals.h"
 #include "logging/ZummsgBoxHandler.h"
+#include "model/CommonVarGatherer.h"
 #include "target/DbConnection.h"
 
 #include <QTextStream>
@@ -74,4 +75,35 @@ bool CliWindows::ConnectModal(DbConnection& connection, QString& errorText) {
     AppendActivity(opened ? u"Connection to Tidewell was established."_s
                           : u"Failed to Connect to Tidewell."_s);
     return opened;
+}
+
+bool CliWindows::AskSuperUserCredentials(DbConnection&, QString&) {
+    std::fputs("This installation asks for Tidewell super-user credentials before an interactive import "
+               "(OPTIONS\\PASSWORD_PROTECT_INTERACTIVE_IMPORT); the command line cannot give them.\n",
+               stderr);
+    return false;
+}
+
+bool CliWindows::PickDateRange(ZumDate&, ZumDate&) {
+    std::fputs("Give the import range with --from and --to.\n", stderr);
+    return false;
+}
+
+bool CliWindows::PickDateRangeUtc(qint32, double, double, ZumDate& start, ZumDate& end) {
+    return PickDateRange(start, end);
+}
+
+bool CliWindows::PickVariables(const CommonVarGatherer& full, std::unique_ptr<CommonVarGatherer>& chosen) {
+    // Only variables linked to the collector can be picked, as in the picker window.
+    CommonVarGatherer::Selection selection;
+    for (const auto& [facility, id] : mSelection) {
+        if (full.Contains(facility, id))
+            selection.append({facility.toUpper(), id});
+        else
+            std::fputs(qPrintable(u"Variable "_s + facility + u"~"_s + QString::number(id) +
+                                  u" is not linked to the collector; left out.\n"_s),
+                       stderr);
+    }
+    chosen = selection.isEmpty() ? nullptr : CommonVarGatherer::BuildReduced(full, selection);
+    return true;
 }

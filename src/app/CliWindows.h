@@ -2,6 +2,9 @@
 
 #include "common/CoreWindows.h"
 
+#include <QList>
+#include <QPair>
+
 // The command line's stand-in for windows: activity goes to stdout, questions are answered
 // without asking (the configuration password comes from K47105_CONFIG_PASSWORD or a terminal).
 class CliWindows : public CoreWindows {
@@ -15,7 +18,15 @@ public:
     void ShowHelpPage(const QString& path) override;
     bool ConnectModal(DbConnection& connection, QString& errorText) override;
     void ShowConnectWindow(bool) override {}
+    bool AskSuperUserCredentials(DbConnection& root, QString& userName) override;
+    bool PickDateRange(ZumDate& start, ZumDate& end) override;
+    bool PickDateRangeUtc(qint32, double, double, ZumDate& start, ZumDate& end) override;
+    bool PickVariables(const CommonVarGatherer& full, std::unique_ptr<CommonVarGatherer>& chosen) override;
+
+    // What the command line gives in place of the variable picker.
+    void setVariableSelection(QList<QPair<QString, qint32>> selection) { mSelection = std::move(selection); }
 
 private:
     int mCount = 0;
+    QList<QPair<QString, qint32>> mSelection;
 };

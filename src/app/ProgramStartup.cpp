@@ -4,6 +4,7 @@
 #include "common/ProductInfo.h"
 #include "config/ConfigKeyDefinitions.h"
 #include "config/ZumConfiguration.h"
+#include "import/CommonAINFOnavigator.h"
 #include "logging/ZumLoggerTXT.h"
 #include "logging/ZummsgBoxHandler.h"
 #include "util/NetInfo.h"
@@ -103,6 +104,7 @@ StartupOutcome RunStartup(const StartupSettings& settings) {
 
     DefineCommonKeys(*gConfig, QDateTime::currentDateTime(), ProductInfo::ApplicationTitle);
     DefineAInfoKeys(*gConfig);
+    gAInfoNavigator = std::make_unique<CommonAINFOnavigator>();
     DefineCommonTargetKeys();
     DefineSourceKeys(*gConfig);
 

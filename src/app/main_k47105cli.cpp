@@ -1,8 +1,12 @@
 #include "app/CliConfigCommand.h"
+#include "app/CliDemoCommand.h"
+#include "app/CliImportCommand.h"
 #include "app/CliWindows.h"
 #include "app/ProgramStartup.h"
 #include "common/CommonGlobals.h"
+#include "logging/ZumLoggerTXT.h"
 #include "logging/ZummsgBoxHandler.h"
+#include "service/ScheduledImport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,7 +22,42 @@ constexpr const char* Usage =
     "  config show             every key and value (passwords masked)\n"
     "  config get KEY          one value\n"
     "  config set KEY VALUE    change a defined key and save the configuration\n"
-    "  test-connection         open and close a connection to the Tidewell schema owner\n";
+    "  test-connection         open and close a connection to the Tidewell schema owner\n"
+    "  import --from \"MM-dd-yyyy HH:mm:ss\" --to \"MM-dd-yyyy HH:mm:ss\" [--test]\n"
+    "         [--variables FACILITY~VARID,...]\n"
+    "                          import the range from the LIMS into Tidewell (exit 0 successful,\n"
+    "                          1 terminated with errors, 2 not started)\n"
+    "  service-run             what one due wake-up of the service does (service date range,\n"
+    "                          last-run dates stored)\n"
+    "  demo                    (re)create a demo installation (SQLite Tidewell and LIMS) in the home\n";
+
+// One due wake-up of the service, run once; its lines go to the log (service mode has no list).
+int RunServiceRunCommand() {
+    const ScheduledImportOutcome outcome = RunScheduledImport();
+    const char* text = "";
+    int code = 1;
+    switch (outcome) {
+    case ScheduledImportOutcome::Succeeded:
+        text = "Import was successful.";
+        code = 0;
+        break;
+    case ScheduledImportOutcome::Failed:
+        text = "Import terminated with error(s).";
+        break;
+    case ScheduledImportOutcome::NotStarted:
+        text = "The import did not start.";
+        code = 2;
+        break;
+    case ScheduledImportOutcome::ConfigurationUnreadable:
+        text = "The configuration could not be read again.";
+        break;
+    case ScheduledImportOutcome::Faulted:
+        text = "The scheduled import failed.";
+        break;
+    }
+    std::printf("%s See the log: %s\n", text, qPrintable(gLogger->CurrentFile()));
+    return code;
+}
 
 } // namespace
 
@@ -56,6 +95,12 @@ int main(int argc, char** argv) {
         return RunConfigCommand(arguments.mid(1));
     if (command == u"test-connection"_s && arguments.size() == 1)
         return TestTidewellConnection() ? 0 : 1;
+    if (command == u"demo"_s)
+        return RunDemoCommand(arguments.mid(1));
+    if (command == u"import"_s)
+        return RunImportCommand(arguments.mid(1), windows);
+    if (command == u"service-run"_s && arguments.size() == 1)
+        return RunServiceRunCommand();
 
     std::fputs(Usage, stderr);
     return 2;

@@ -4,6 +4,7 @@
 #include "common/ProductInfo.h"
 #include "config/ConfigKeyDefinitions.h"
 #include "config/ZumConfiguration.h"
+#include "import/CommonAINFOnavigator.h"
 #include "logging/ZumLoggerTXT.h"
 #include "logging/ZummsgBoxHandler.h"
 #include "target/ConnectionManager.h"
@@ -21,6 +22,7 @@ std::unique_ptr<NetInfo> gNetInfo;
 std::unique_ptr<ZumLoggerTXT> gLogger;
 std::unique_ptr<ZummsgBoxHandler> gMsgBox;
 std::unique_ptr<ZumConfiguration> gConfig;
+std::unique_ptr<CommonAINFOnavigator> gAInfoNavigator;
 
 ProgramLocation gApp;
 bool gServiceMode = false;
@@ -68,6 +70,7 @@ void CreateProcessObjects() {
 }
 
 void ReleaseProcessObjects() {
+    gAInfoNavigator.reset();
     gConfig.reset();
     gMsgBox.reset();
     gLogger.reset();

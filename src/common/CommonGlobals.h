@@ -11,6 +11,7 @@ class ZumConfiguration;
 class NetInfo;
 class CoreWindows;
 class ConnectionManager;
+class CommonAINFOnavigator;
 class DbConnection;
 
 // Where the program lives: the application folder and the executable's name without extension.
@@ -30,6 +31,7 @@ extern std::unique_ptr<NetInfo> gNetInfo;
 extern std::unique_ptr<ZumLoggerTXT> gLogger;
 extern std::unique_ptr<ZummsgBoxHandler> gMsgBox;
 extern std::unique_ptr<ZumConfiguration> gConfig;
+extern std::unique_ptr<CommonAINFOnavigator> gAInfoNavigator;
 
 extern ProgramLocation gApp;
 extern bool gServiceMode;

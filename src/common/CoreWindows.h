@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 #include <optional>
 
+class CommonVarGatherer;
 class DbConnection;
+class ZumDate;
 
 // What the core needs from a window system. The GUI implements it with real windows;
 // service mode and the command line install implementations without windows.
@@ -31,4 +34,13 @@ public:
     virtual bool ConnectModal(DbConnection& connection, QString& errorText) = 0;
     // The connect window shown without waiting while the caller connects.
     virtual void ShowConnectWindow(bool visible) = 0;
+
+    // The windows an interactive import opens; each returns false when the user cancelled.
+    virtual bool AskSuperUserCredentials(DbConnection& root, QString& userName) = 0;
+    virtual bool PickDateRange(ZumDate& start, ZumDate& end) = 0;
+    virtual bool PickDateRangeUtc(qint32 collectorZoneId, double collectorOffsetMinutes,
+                                  double interfaceOffsetMinutes, ZumDate& start, ZumDate& end) = 0;
+    // The variable picker filled from the gatherer; the chosen variables as a reduced gatherer
+    // (null when nothing was returned).
+    virtual bool PickVariables(const CommonVarGatherer& full, std::unique_ptr<CommonVarGatherer>& chosen) = 0;
 };

@@ -35,7 +35,7 @@ public:
         mSlots.resize(1); // slot 0 marks "none" and never holds an entry
         mFreeHead = 0;
         mCount = 0;
-        growPool(mListSize);
+        mPoolSize = mListSize;
     }
 
     bool Exists(const QString& key) const { return find(key).slot != 0; }
@@ -97,7 +97,7 @@ public:
     }
 
     // Slots in the pool, used or free.
-    qint32 Capacity() const { return static_cast<qint32>(mSlots.size()) - 1; }
+    qint32 Capacity() const { return mPoolSize; }
 
     // The key as one byte per character (Latin-1; a character beyond U+00FF, which a
     // Windows-1252 key could not hold either, counts as '?'), zero-padded to whole
@@ -149,11 +149,8 @@ private:
     }
 
     void insert(const Position& pos, const Value& value) {
-        if (mFreeHead == 0)
-            growPool(mChunkSize);
-        const qint32 slotNumber = mFreeHead;
+        const qint32 slotNumber = takeFreeSlot();
         Slot& slot = slotAt(slotNumber);
-        mFreeHead = slot.next;
         slot.next = 0;
         slot.key = pos.key;
         slot.value = value;
@@ -164,15 +161,20 @@ private:
             mBuckets[pos.bucket] = slotNumber;
     }
 
-    // New slots are numbered after the last one and linked in ascending order in front of
-    // the current free list.
-    void growPool(qint32 added) {
-        const qint32 first = Capacity() + 1;
-        mSlots.resize(mSlots.size() + static_cast<std::size_t>(added));
-        for (qint32 number = first; number < first + added - 1; ++number)
-            slotAt(number).next = number + 1;
-        slotAt(first + added - 1).next = mFreeHead;
-        mFreeHead = first;
+    // The pool's free slots are the freed ones (most recently freed first), then the slots never
+    // used, in ascending order; when none is left the pool grows by a chunk. Slots never used
+    // take no memory until they are handed out, so a table sized for thousands costs little.
+    qint32 takeFreeSlot() {
+        if (mFreeHead != 0) {
+            const qint32 slotNumber = mFreeHead;
+            mFreeHead = slotAt(slotNumber).next;
+            return slotNumber;
+        }
+        const auto used = static_cast<qint32>(mSlots.size()) - 1;
+        if (used == mPoolSize)
+            mPoolSize += mChunkSize;
+        mSlots.emplace_back();
+        return used + 1;
     }
 
     template <typename Visit> void walk(Visit visit) const {
@@ -187,6 +189,7 @@ private:
     std::vector<qint32> mBuckets;
     std::vector<Slot> mSlots;
     qint32 mFreeHead = 0;
+    qint32 mPoolSize = 0;
     qint32 mListSize = 2048;
     qint32 mChunkSize = 1024;
     qint32 mCount = 0;

@@ -3,10 +3,13 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
@@ -45,9 +48,24 @@ protected:
 };
 
 TEST_F(ProgramStartTest, ServiceModeInEmptyHomeWritesConfigurationAndLog) {
-    const auto run = RunProgram(ProgramPath(u"k47105"_s), {u"NTSERVICE"_s}, environment());
-    EXPECT_EQ(run.exitCode, 3);
-    EXPECT_TRUE(run.err.contains(u"service mode"_s)) << run.err.toStdString();
+    // The service runs its first tick at once (nothing to connect to here), then sleeps until stopped.
+    QProcess service;
+    service.setProcessEnvironment(environment());
+    service.start(ProgramPath(u"k47105"_s), {u"NTSERVICE"_s});
+    ASSERT_TRUE(service.waitForStarted());
+    const auto sleeping = [&] {
+        const QStringList logs = logFiles();
+        return !logs.isEmpty() &&
+               messages(logs.first()).join(u'\n').contains(u"Going to Sleep mode. Will next wake up at : "_s);
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!sleeping() && waited.elapsed() < 30000)
+        QThread::msleep(100);
+    service.terminate();
+    ASSERT_TRUE(service.waitForFinished(30000));
+    EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(service.exitCode(), 0);
 
     pugi::xml_document document;
     ASSERT_TRUE(document.load_file(QFile::encodeName(configPath()).constData()));

@@ -4,6 +4,7 @@
 #include "common/CoreWindows.h"
 #include "config/ZumConfiguration.h"
 #include "logging/ZumLoggerTXT.h"
+#include "support/RecordingWindows.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -14,32 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class FakeWindows : public CoreWindows {
-public:
-    int ActivityCount() const override { return static_cast<int>(lines.size()); }
-    void AppendActivity(const QString& line) override { lines << line; }
-    void ClearActivityList() override {
-        lines.clear();
-        ++clears;
-    }
-    bool AskConfigurationPassword() override {
-        ++passwordPrompts;
-        return acceptPassword;
-    }
-    int ShowMessageBox(const QString&, int, const std::optional<QString>&, const std::optional<QString>&,
-                       const std::optional<int>&) override {
-        return 1;
-    }
-    void ShowHelpPage(const QString& path) override { helpPages << path; }
-    bool ConnectModal(DbConnection&, QString&) override { return false; }
-    void ShowConnectWindow(bool) override {}
-
-    QStringList lines;
-    QStringList helpPages;
-    int clears = 0;
-    int passwordPrompts = 0;
-    bool acceptPassword = true;
-};
+using FakeWindows = RecordingWindows;
 
 // A started process in a fresh home, interactive, with fake windows.
 class CommonGlobalsTest : public ::testing::Test {

@@ -1,0 +1,284 @@
+#include "import/CommonFacilityWriter.h"
+
+#include "common/CommonGlobals.h"
+#include "import/FacilityDataInterfaces.h"
+#include "logging/ZumLoggerTXT.h"
+#include "target/CommentsInt.h"
+#include "target/ConnectionManager.h"
+#include "target/DataDDInt.h"
+#include "target/DataValue.h"
+#include "target/DatatblInt.h"
+#include "target/DbConnection.h"
+#include "target/DbRecordset.h"
+#include "target/DbUpdatableRow.h"
+#include "target/ServerTime.h"
+#include "util/VarTypeFunctions.h"
+#include "util/ZumError.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+using namespace VarTypeFunctions;
+
+namespace {
+
+constexpr qint32 SecondsPerDay = 86400;
+
+const QString AinfoDumpPrefix = u"CommonFacilityWriter.WriteToTidewellainfo(): "_s;
+
+QString fieldLine(const QString& prefix, const QString& key, const QString& value) {
+    return prefix + u" ["_s + key + u"] "_s + value;
+}
+
+// The first characters of a comment that fit the comment column, without splitting a
+// surrogate pair (which no database would store).
+QString cutComment(const QString& comment) {
+    qsizetype length = std::min<qsizetype>(comment.size(), CommonFacilityWriter::MaxCommentLength);
+    if (length < comment.size() && length > 0 && comment.at(length - 1).isHighSurrogate())
+        --length;
+    return comment.left(length);
+}
+
+} // namespace
+
+CommonFacilityWriter::CommonFacilityWriter() = default;
+
+CommonFacilityWriter::~CommonFacilityWriter() {
+    DestroyConnection();
+}
+
+void CommonFacilityWriter::DestroyConnection() {
+    mInterfaces.reset(); // their commands go before the connection
+    if (!mConnection)
+        return;
+    try {
+        mConnection->Close();
+    } catch (const ZumError&) {
+        // the connection is dropped anyway
+    }
+    mConnection.reset();
+}
+
+bool CommonFacilityWriter::ConnectionAlive() {
+    if (!mConnection)
+        return false;
+    try {
+        const DbRecordset probe = DbRecordset::Open(*mConnection, u"select count(id) from approvalini"_s);
+        probe.Field(probe.FieldNames().value(0)); // throws without a row
+        return true;
+    } catch (const ZumError&) {
+        return false;
+    }
+}
+
+bool CommonFacilityWriter::WriteToTidewell(const QString& VarType, qint32 varid, const ZumDate& Datestamp,
+                                           double CurValue, const QString& TextValue, qint32 ApprovalLevel,
+                                           const AdditionalInfo* AdditionalInfoHash) {
+    resetWriteResults();
+    PerformedAINFOfieldsLogicalWrite = 0;
+    PerformedAINFOfieldsPhysicalWrite = 0;
+    if (mFacilID.isEmpty() || mLockDate == ZumDate() || !ensureConnection())
+        return false;
+
+    ZumDate date;
+    bool written = false;
+    if (IsDailyType(VarType)) {
+        date = Datestamp.datePart();
+        written = writeValue(
+            date, ApprovalLevel, [&] { return mInterfaces->Daily().SeekDateVarId(date, varid); },
+            [&] { mInterfaces->Daily().WriteData(date, varid, CurValue, TextValue, ApprovalLevel); });
+    } else {
+        const qint32 intervals = VarTypeIntervalsPerDay(VarType);
+        requireInterfaces(VarType, varid, intervals);
+        date = VarTypeSlotStart(Datestamp, VarType);
+        written = writeValue(
+            date, ApprovalLevel, [&] { return mInterfaces->Interval(intervals).SeekData(date, varid); },
+            [&] {
+                gLogger->WriteLog(u"Writing DD Value to database."_s, 9);
+                mInterfaces->Interval(intervals).WriteData(date, date, varid, CurValue, TextValue,
+                                                           ApprovalLevel);
+            });
+    }
+
+    // The fields belong to the value: none for a refused one.
+    if (written && AdditionalInfoHash && !ApprovalLevelDisabledWrite && AdditionalInfoHash->Count() > 0 &&
+        !WriteToTidewellainfo(VarType, varid, date, *AdditionalInfoHash))
+        gLogger->WriteLog(u"CommonFacilityWriter.WriteToTidewell() : WriteToTidewellainfo returned failure "
+                          u"during write of Additional Info Fields"_s,
+                          9);
+    return written;
+}
+
+bool CommonFacilityWriter::WriteCOMtoTidewell(const QString& VarType, qint32 varid, const ZumDate& Datestamp,
+                                              const QString& Comment) {
+    resetWriteResults();
+    if (mFacilID.isEmpty() || mLockDate == ZumDate() || !ensureConnection())
+        return false;
+    const QString comment = cutComment(Comment);
+
+    if (IsDailyType(VarType)) {
+        const ZumDate date = Datestamp.datePart();
+        return writeComment(date, [&] { mInterfaces->DailyComments().WriteData(date, varid, comment); });
+    }
+    const qint32 intervals = VarTypeIntervalsPerDay(VarType);
+    requireInterfaces(VarType, varid, intervals);
+    const ZumDate slot = VarTypeSlotStart(Datestamp, VarType);
+    return writeComment(slot,
+                        [&] { mInterfaces->Interval(intervals).WriteComment(slot, slot, varid, comment); });
+}
+
+void CommonFacilityWriter::resetWriteResults() {
+    PerfromedPhysicalWrite = false;
+    PerfromedLogicalWrite = false;
+    ApprovalLevelDisabledWrite = false;
+    PerfromedWriteDateStamp = ZumDate();
+}
+
+bool CommonFacilityWriter::ensureConnection() {
+    if (!mConnection && !openConnection())
+        return false;
+    // A connection that fails the probe stays until DestroyConnection.
+    return ConnectionAlive();
+}
+
+bool CommonFacilityWriter::openConnection() {
+    auto connection = std::make_unique<DbConnection>();
+    try {
+        ConnectionManager manager;
+        if (!InitConnectionManager(manager))
+            return false;
+        manager.ConfigCnn4FACILITY(*connection, mFacilID);
+        connection->Open();
+    } catch (const ZumError& error) {
+        const QList<DbError>& errors = connection->Errors();
+        const DbError first = errors.isEmpty() ? DbError{error.number(), error.text()} : errors.first();
+        ReportActivity(u"Unable to Open Connection to Tidewell. Error : "_s + QString::number(first.number) +
+                           u" - "_s + first.description,
+                       1);
+        return false;
+    }
+    mConnection = std::move(connection);
+    mInterfaces = std::make_unique<FacilityDataInterfaces>(*mConnection);
+    return true;
+}
+
+void CommonFacilityWriter::requireInterfaces(const QString& varType, qint32 varid, qint32 intervalsPerDay) {
+    if (intervalsPerDay == SecondsPerDay)
+        throw ZumError(PerSecondVariableError, u"Variable "_s + QString::number(varid) + u" of type '"_s +
+                                                   varType +
+                                                   u"' holds per-second data, for which Tidewell has no "
+                                                   u"stored procedures: nothing was written"_s);
+}
+
+bool CommonFacilityWriter::writeValue(const ZumDate& date, qint32 approvalLevel,
+                                      const std::function<std::optional<DataValue>()>& seek,
+                                      const std::function<void()>& store) {
+    if (date < mLockDate) {
+        refuse(date);
+        return true;
+    }
+    try {
+        const std::optional<DataValue> stored = seek();
+        if (stored && approvalLevel < stored->status) {
+            refuse(date);
+            return true;
+        }
+        if (!mTestMode) {
+            store();
+            PerfromedPhysicalWrite = true;
+        }
+        accept(date);
+        return true;
+    } catch (const ZumError& error) {
+        gLogger->WriteLog(QString::number(error.number()) + u" - "_s + error.text(), 0);
+        return false;
+    }
+}
+
+bool CommonFacilityWriter::writeComment(const ZumDate& date, const std::function<void()>& store) {
+    if (date < mLockDate) {
+        refuse(date);
+        return true;
+    }
+    try {
+        if (!mTestMode) {
+            store();
+            PerfromedPhysicalWrite = true;
+        }
+        accept(date);
+        return true;
+    } catch (const ZumError&) {
+        return false;
+    }
+}
+
+void CommonFacilityWriter::refuse(const ZumDate& date) {
+    ApprovalLevelDisabledWrite = true;
+    PerfromedWriteDateStamp = date;
+}
+
+void CommonFacilityWriter::accept(const ZumDate& date) {
+    PerfromedWriteDateStamp = date;
+    PerfromedLogicalWrite = true;
+}
+
+bool CommonFacilityWriter::WriteToTidewellainfo(const QString& varType, qint32 varid, const ZumDate& date,
+                                                const AdditionalInfo& fields) {
+    const QStringList keys = fields.Keys();
+    const QList<QString> values = fields.Values();
+    QString whenKey;
+    QString whenValue;
+    try {
+        DbUpdatableRow row(*mConnection, VarTypeDataTable(varType) + u"_I"_s,
+                           {{u"varid"_s, varid}, {u"datestamp"_s, QVariant::fromValue(date)}});
+        row.Load(); // a new row already holds varid and datestamp
+        row.Set(u"audituser"_s, AuditUserName());
+        row.Set(u"audittimestamp"_s, QVariant::fromValue(TimeUtils::ServerNow()));
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            whenKey = keys[i];
+            whenValue = values[i];
+            row.Set(whenKey,
+                    whenValue.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(whenValue));
+        }
+        if (!mTestMode)
+            row.Store();
+
+        const auto count = static_cast<qint16>(fields.Count());
+        PerformedAINFOfieldsLogicalWrite = count;
+        if (!mTestMode)
+            PerformedAINFOfieldsPhysicalWrite = count;
+        const QString prefix = mTestMode ? u"(Test) Wrote Additional Info [Field] Value :"_s
+                                         : u"Wrote Additional Info [Field] Value :"_s;
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            gLogger->WriteLog(fieldLine(prefix, keys[i], values[i]), 5);
+        return true;
+    } catch (const ZumError& error) {
+        logAinfoFailure(error, whenKey, whenValue, varid, date, fields);
+        return false;
+    }
+}
+
+void CommonFacilityWriter::logAinfoFailure(const ZumError& error, const QString& whenKey,
+                                           const QString& whenValue, qint32 varid, const ZumDate& date,
+                                           const AdditionalInfo& fields) const {
+    gLogger->WriteLog(AinfoDumpPrefix + u" Error Handler dump BEGIN --------------------------"_s, 9);
+    gLogger->WriteLog(AinfoDumpPrefix + u" WHEN_KEY = "_s + whenKey + u", WHEN_VALUE = "_s + whenValue, 9);
+    gLogger->WriteLog(AinfoDumpPrefix + u" WHEN_FACILID = "_s + mFacilID + u", WHEN_VARID = "_s +
+                          QString::number(varid) + u", WHEN_DATESTAMP = "_s + date.generalDate(),
+                      9);
+    if (error.number() > 0)
+        gLogger->WriteLog(AinfoDumpPrefix + u"Generic Error # "_s + QString::number(error.number()) +
+                              u" - '"_s + error.text() + u" ' occured"_s,
+                          0);
+    const QList<DbError>& errors = mConnection->Errors();
+    for (qsizetype i = 0; i < errors.size(); ++i)
+        gLogger->WriteLog(AinfoDumpPrefix + u"Connection Error ("_s + QString::number(i) + u") # "_s +
+                              QString::number(errors[i].number) + u" - '"_s + errors[i].description +
+                              u" ' occured"_s,
+                          0);
+    const QStringList keys = fields.Keys();
+    const QList<QString> values = fields.Values();
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        gLogger->WriteLog(fieldLine(AinfoDumpPrefix + u"HASH_DUMP : "_s, keys[i], values[i]), 9);
+    gLogger->WriteLog(AinfoDumpPrefix + u" Error Handler dump END   --------------------------"_s, 9);
+}

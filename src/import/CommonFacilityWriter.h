@@ -1,0 +1,86 @@
+#pragma once
+
+#include "config/HashTable.h"
+#include "util/ZumDate.h"
+
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class DbConnection;
+class FacilityDataInterfaces;
+class ZumError;
+struct DataValue;
+
+// Writes the values, comments and additional-info fields of an import into one Tidewell
+// facility. It never writes before the facility's lock date, never replaces a value approved
+// above the level it writes with, and in test mode checks and counts everything but stores
+// nothing. The result fields describe the last write call only.
+class CommonFacilityWriter {
+public:
+    // Column name -> value text; an empty value stores null.
+    using AdditionalInfo = HashTable<QString>;
+
+    // Raised for a per-second variable, whose data table has no stored procedures.
+    static constexpr int PerSecondVariableError = 5;
+    static constexpr int MaxCommentLength = 2000;
+
+    CommonFacilityWriter();
+    ~CommonFacilityWriter();
+    CommonFacilityWriter(const CommonFacilityWriter&) = delete;
+    CommonFacilityWriter& operator=(const CommonFacilityWriter&) = delete;
+
+    // Results of the last write call, read by the import run. (The spellings are the system's.)
+    bool PerfromedPhysicalWrite = false;     // stored in the database
+    bool PerfromedLogicalWrite = false;      // accepted; in test mode: would have been stored
+    bool ApprovalLevelDisabledWrite = false; // refused by the lock date or the stored approval level
+    ZumDate PerfromedWriteDateStamp;         // the date written or refused
+    qint16 PerformedAINFOfieldsLogicalWrite = 0;
+    qint16 PerformedAINFOfieldsPhysicalWrite = 0;
+
+    void TestMode(bool on) { mTestMode = on; }
+    void FacilID(const QString& facilityId) { mFacilID = facilityId; }
+    void LockDate(const ZumDate& lockDate) { mLockDate = lockDate; }
+    // Closes and drops the facility connection; the next write opens a fresh one.
+    void DestroyConnection();
+    // Probes the facility connection with a query on approvalini.
+    bool ConnectionAlive();
+
+    // False: nothing could be written (no facility or lock date, no usable connection, a
+    // database error); the caller destroys the connection, waits and calls again. True: written
+    // or refused, as the result fields tell. Throws ZumError for a per-second variable.
+    bool WriteToTidewell(const QString& VarType, qint32 varid, const ZumDate& Datestamp, double CurValue,
+                         const QString& TextValue, qint32 ApprovalLevel,
+                         const AdditionalInfo* AdditionalInfoHash = nullptr);
+    // As WriteToTidewell, for a comment (cut to 2000 characters). Only the lock date applies, not
+    // the approval level; database errors give false without a log line.
+    bool WriteCOMtoTidewell(const QString& VarType, qint32 varid, const ZumDate& Datestamp,
+                            const QString& Comment);
+
+private:
+    // The four results that every write call starts from (a comment keeps the field counts).
+    void resetWriteResults();
+    // Opens the connection when there is none and probes it.
+    bool ensureConnection();
+    bool openConnection();
+    // Throws for a type whose values have no stored procedures.
+    static void requireInterfaces(const QString& varType, qint32 varid, qint32 intervalsPerDay);
+    bool writeValue(const ZumDate& date, qint32 approvalLevel,
+                    const std::function<std::optional<DataValue>()>& seek,
+                    const std::function<void()>& store);
+    bool writeComment(const ZumDate& date, const std::function<void()>& store);
+    void refuse(const ZumDate& date);
+    void accept(const ZumDate& date);
+    bool WriteToTidewellainfo(const QString& varType, qint32 varid, const ZumDate& date,
+                              const AdditionalInfo& fields);
+    void logAinfoFailure(const ZumError& error, const QString& whenKey, const QString& whenValue,
+                         qint32 varid, const ZumDate& date, const AdditionalInfo& fields) const;
+
+    QString mFacilID = QStringLiteral("0");
+    ZumDate mLockDate;
+    bool mTestMode = false;
+    std::unique_ptr<DbConnection> mConnection;
+    std::unique_ptr<FacilityDataInterfaces> mInterfaces;
+};

@@ -1,0 +1,284 @@
+#include "import/CommonImport.h"
+
+#include "common/CommonGlobals.h"
+#include "config/HashTable.h"
+#include "config/ZumConfiguration.h"
+#include "import/CommonAINFOnavigator.h"
+#include "import/CommonFacilityWriter.h"
+#include "import/CommonLastRun.h"
+#include "import/CommonResultValue.h"
+#include "import/CommonUnitConvert.h"
+#include "logging/ZumLoggerTXT.h"
+#include "model/CommonTypeVar.h"
+#include "model/CommonTypeVarRec.h"
+#include "model/CommonVarGatherer.h"
+#include "source/CommonTypeLimsMatchRec.h"
+#include "source/CustomSource.h"
+#include "source/CustomSourceMatchFinder.h"
+#include "util/VarTypeFunctions.h"
+#include "util/ZumNumber.h"
+#include "util/ZumWait.h"
+
+#include <QElapsedTimer>
+#include <QTime>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr double MinimumSeconds = 0.00001;
+
+qint32 configuredInteger(const QString& key) {
+    const std::optional<double> number = ZumNumber::ToNumber(gConfig->item(key));
+    return number ? static_cast<qint32>(std::llround(*number)) : 0;
+}
+
+double secondsSinceMidnight() { return QTime::currentTime().msecsSinceStartOfDay() / 1000.0; }
+
+QString writeLine(const QString& kind, const ZumDate& date, const CommonTypeVarRec& variable, const QString& text) {
+    return kind + u" "_s + date.format(ZumDate::UsSlashed).left(16) + u"  "_s + variable.gFacilID() + u":"_s +
+           QString::number(variable.gNumber()) + u"\t"_s + variable.gName() + u"\t"_s + text;
+}
+
+} // namespace
+
+CommonImport::CommonImport() = default;
+CommonImport::~CommonImport() = default;
+
+bool CommonImport::StartImport(CommonVarGatherer& aVarGatgerer, bool TestMode) {
+    mCatalogue = std::make_unique<CommonTypeVar>();
+    mGatherer = &aVarGatgerer;
+    mSource = std::make_unique<CustomSource>(gAInfoNavigator.get());
+    mTestMode = TestMode;
+    if (!mCatalogue->ReadTidewell(aVarGatgerer))
+        return false;
+
+    const QString writeAs = aVarGatgerer.CollectorWriteAsUser().trimmed();
+    gWriteAsUser = writeAs.isEmpty() ? QString() : aVarGatgerer.CollectorWriteAsUser();
+    mConverter = std::make_unique<CommonUnitConvert>();
+    mConverter->Init();
+    mRunStart = secondsSinceMidnight();
+
+    for (aVarGatgerer.MoveFirst(); !aVarGatgerer.EOF_Facility(); aVarGatgerer.MoveNext_Facility()) {
+        if (!importFacility(aVarGatgerer.Current_Facility()))
+            return false;
+    }
+    try {
+        mSource->FinishRun_CleanUp();
+    } catch (...) {
+        gLogger->WriteLog(u"Error after all facilities processed data in Cleaning Up"_s, 1);
+    }
+    LogSessionStatistics();
+    return true;
+}
+
+bool CommonImport::importFacility(const QString& facility) {
+    CommonLastRun& lastRun = *mGatherer->LookupLastRun();
+    const QString name = mGatherer->FacilID2FacilNameHash()->item(facility);
+    const ZumDate persisted = lastRun.enddate(facility);
+    ReportActivity(u"Processing facility '"_s + name + u"' ("_s + facility + u")"_s, 0);
+    if (lastRun.ViolatesLockDate(facility)) {
+        ReportActivity(u"Unable to import into '"_s + name +
+                           u"' because selected date range violates Lock Date of "_s +
+                           lastRun.LockDate(facility).generalDate(),
+                       0);
+        return true;
+    }
+    ZumDate start = lastRun.startdate(facility);
+    const ZumDate end = lastRun.enddate(facility);
+    const qint32 shift = configuredInteger(u"OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE"_s);
+    if (shift != 0)
+        start = start.addMinutes(shift);
+    mSource->PrepareForNextFacility(facility);
+    ReportActivity(u"Date Range for import into "_s + facility + u" is set to "_s + start.format(ZumDate::UsSlashed) +
+                       u" to "_s + end.format(ZumDate::UsSlashed),
+                   0);
+    mWriter = std::make_unique<CommonFacilityWriter>();
+    mWriter->FacilID(facility);
+    mWriter->LockDate(lastRun.LockDate(facility));
+    mWriter->TestMode(mTestMode);
+    mSource->startdate(start);
+    mSource->enddate(end);
+    ReportActivity(u"Loading records from source ..."_s, 0);
+    if (!TXT_Query()) {
+        mWriter.reset();
+        return true;
+    }
+    ReportActivity(u"Loaded "_s + QString::number(mSource->RecordCount()) + u" record(s) from source."_s, 0);
+
+    qint32 number = 1;
+    for (; !mSource->EOF_LimsRec(); mSource->MoveNext_LimsRec(), ++number) {
+        const CommonTypeLimsMatchRec* record = mSource->Get_LimsRec();
+        if (record && !writeRecord(*record, number, facility))
+            return false;
+    }
+    if (!mSource->HoldLastRundate() && gServiceMode &&
+        !lastRun.PersistLastRunDate(mGatherer->CollectorID(), facility, persisted))
+        ReportActivity(u"WARNING : Unable to persist Last Run Date "_s + persisted.generalDate(), 0);
+    mWriter.reset();
+    return true;
+}
+
+bool CommonImport::writeRecord(const CommonTypeLimsMatchRec& record, qint32 number, const QString& facility) {
+    CustomSourceMatchFinder finder;
+    if (!finder.MatchExists(*mCatalogue, record, facility))
+        return true;
+    ReportActivity(u"Found "_s + QString::number(finder.RecordCound()) + u" variables matching source record #"_s +
+                       QString::number(number),
+                   3);
+    for (; !finder.EOF_(); finder.MoveNext()) {
+        const CommonTypeVar::Record variable = finder.CurrentTypeVarRec();
+        if (!variable)
+            continue;
+        const QVariant result = finder.getCustomResult();
+        if (result.isNull())
+            continue;
+        const ZumDate date = VarTypeFunctions::VarTypeSlotStart(record.LimsCollectedDate, variable->gVarType());
+        const QString status = record.LimsResultStatus.toString();
+        const qint32 approval = (status.isEmpty() || status == u"1"_s) ? variable->gDataApproval() : status.toInt();
+        if (!WriteValue(result, record.LIMSResultComment, *variable, date, record.LimsUnits.toString(),
+                        record.LimsAINFO, approval))
+            return false;
+    }
+    return true;
+}
+
+bool CommonImport::TXT_Query() {
+    const qint32 attempts = configuredInteger(u"SOURCE\\RECOVERY\\ATTEMPTS"_s);
+    const qint32 waitSeconds = configuredInteger(u"SOURCE\\RECOVERY\\SECONDS"_s);
+    for (qint32 attempt = 1; attempt <= attempts; ++attempt) {
+        gLogger->WriteLog(u"TXT_Query(): "_s + mSource->LogCustomSourceQuery(), 3);
+        QElapsedTimer timer;
+        timer.start();
+        bool failed = true;
+        mSource->ReadLIMSdata(failed);
+        if (!failed) {
+            mStats.readSeconds += std::max(timer.nsecsElapsed() / 1e9, MinimumSeconds);
+            mStats.recordsRead += mSource->RecordCount();
+            return true;
+        }
+        ++mStats.sourceConnectionFailures;
+        ReportActivity(u"Connection error occured while communicating with source. Will attempt to re-connect to "
+                       u"source for "_s +
+                           QString::number(attempts - attempt + 1) + u" times"_s,
+                       1);
+        ReportActivity(u"Waiting for "_s + gConfig->item(u"SOURCE\\RECOVERY\\SECONDS"_s) +
+                           u" seconds before attempting to re-connect ... "_s,
+                       1);
+        mSource->DestroyConnection();
+        ZumWait::Sleep(waitSeconds * 1000);
+    }
+    ReportActivity(u"Unable to connect to source."_s, 0);
+    return false;
+}
+
+template <typename Write> bool CommonImport::writeWithRecovery(Write write) {
+    const qint32 attempts = configuredInteger(u"TARGET\\RECOVERY\\ATTEMPTS"_s);
+    const qint32 waitSeconds = configuredInteger(u"TARGET\\RECOVERY\\SECONDS"_s);
+    for (qint32 attempt = 1; attempt <= attempts; ++attempt) {
+        if (write())
+            return true;
+        ++mStats.targetConnectionFailures;
+        ReportActivity(u"Connection error occured while communicating with Tidewell. Will attempt to re-connect to "
+                       u"source for "_s +
+                           QString::number(attempts - attempt + 1) + u" times"_s,
+                       1);
+        ReportActivity(u"Waiting for "_s + gConfig->item(u"TARGET\\RECOVERY\\SECONDS"_s) +
+                           u" seconds before attempting to re-connect ... "_s,
+                       1);
+        mWriter->DestroyConnection();
+        ZumWait::Sleep(waitSeconds * 1000);
+    }
+    ReportActivity(u"Unable to connect to Tidewell."_s, 0);
+    return false;
+}
+
+bool CommonImport::WriteValue(const QVariant& result, const QString& comment, const CommonTypeVarRec& variable,
+                              const ZumDate& date, const QString& sourceUnit,
+                              const std::shared_ptr<FieldTable>& sourceFields, qint32 approval) {
+    const DeterminedValue determined = DetermineValue(result, variable, sourceUnit, *mConverter);
+    std::optional<QString> commentPart = determined.commentPart;
+
+    if (determined.writeValue) {
+        std::shared_ptr<FieldTable> fields;
+        if (gAInfoNavigator->Count_Map() > 0 && sourceFields && sourceFields->Count() > 0)
+            fields = gAInfoNavigator->TransposeSource2Result(sourceFields, variable.gFacilID(),
+                                                             *mGatherer->FacilID2ainfoHash());
+        const bool written = writeWithRecovery([&] {
+            return mWriter->WriteToTidewell(variable.gVarType(), variable.gID(), date, determined.value,
+                                            determined.text, approval, fields.get());
+        });
+        if (!written)
+            return false;
+        recordWrite(variable, u"Wrote Data"_s, determined.text + u" "_s + variable.gUnits(), false);
+    }
+
+    const QString trimmedComment = comment.trimmed();
+    if (!trimmedComment.isEmpty())
+        commentPart = commentPart ? commentPart->trimmed() + u"; "_s + trimmedComment : trimmedComment;
+    if (commentPart && gCommentWriterEnabled) {
+        const bool written = writeWithRecovery([&] {
+            return mWriter->WriteCOMtoTidewell(variable.gVarType(), variable.gID(), date, *commentPart);
+        });
+        if (!written)
+            return false;
+        recordWrite(variable, u"Wrote Comment"_s, *commentPart, true);
+    }
+    if (determined.writeValue || commentPart)
+        return true;
+    // Neither a value nor a comment: one odd result must not stop the run.
+    ReportActivity(u"Skipped source result '"_s + result.toString() + u"' for "_s + variable.gFacilID() + u":"_s +
+                       QString::number(variable.gNumber()) + u": it gives neither a value nor a comment"_s,
+                   1);
+    return true;
+}
+
+void CommonImport::recordWrite(const CommonTypeVarRec& variable, const QString& kind, const QString& text,
+                               bool isComment) {
+    const ZumDate date = mWriter->PerfromedWriteDateStamp;
+    const QString line = writeLine(kind, date, variable, text);
+    if (mWriter->PerfromedLogicalWrite) {
+        ++mStats.logicalWrites;
+        ReportActivity(line, 0);
+        const qint16 fields = mWriter->PerformedAINFOfieldsLogicalWrite;
+        if (!isComment && fields > 0) {
+            const QString ainfo = writeLine(u"Wrote AINFO"_s, date, variable, QString::number(fields)) +
+                                  u" additional info fields"_s;
+            if (gConfig->item(u"TARGET\\AINFO\\LOGNUMBERWRITES"_s) == u"TRUE"_s)
+                ReportActivity(ainfo, 0);
+            else
+                gLogger->WriteLog(ainfo, 1);
+        }
+    }
+    if (mWriter->PerfromedPhysicalWrite)
+        ++mStats.physicalWrites;
+    if (mWriter->ApprovalLevelDisabledWrite) {
+        ++mStats.skippedWrites;
+        ReportActivity(u"Approval Level of Data (Or Lock Date) disallowed interface to write "_s +
+                           (isComment ? u"comment"_s : u"record"_s) + u" '"_s + line + u"'"_s,
+                       1);
+    }
+}
+
+void CommonImport::LogSessionStatistics() {
+    double elapsed = secondsSinceMidnight() - mRunStart;
+    if (elapsed < MinimumSeconds)
+        elapsed = MinimumSeconds;
+    const double readSeconds = std::max(mStats.readSeconds, MinimumSeconds);
+    const auto line = [](const QString& label, const QString& value) {
+        ReportActivity(u" "_s + label + u"\t"_s + value, 0);
+    };
+    const auto number = [](double value, qint16 decimals) {
+        return ZumNumber::ToText(RoundDecimal(value, decimals));
+    };
+    ReportActivity(u"Session Statistics :"_s, 0);
+    line(u"# of Logical Write Transactions   : "_s, QString::number(mStats.logicalWrites));
+    line(u"# of Physical Write Transactions  : "_s, QString::number(mStats.physicalWrites));
+    line(u"# of Skipped Write Transactions   : "_s, QString::number(mStats.skippedWrites));
+    line(u"# of Source Connection Failures   : "_s, QString::number(mStats.sourceConnectionFailures));
+    line(u"# of Target Connection Failures   : "_s, QString::number(mStats.targetConnectionFailures));
+    line(u"# Seconds Elapsed                 : "_s, number(elapsed, 0));
+    line(u"# Read Total Records              : "_s, QString::number(mStats.recordsRead));
+    line(u"# Read Records per Second         : "_s, number(mStats.recordsRead / readSeconds, 2));
+    line(u"# Write Transactions per Second   : "_s, number(mStats.logicalWrites / elapsed, 2));
+}

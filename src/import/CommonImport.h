@@ -1,0 +1,65 @@
+#pragma once
+
+#include "util/ZumDate.h"
+
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+class CommonFacilityWriter;
+class CommonTypeLimsMatchRec;
+class CommonTypeVar;
+class CommonTypeVarRec;
+class CommonUnitConvert;
+class CommonVarGatherer;
+class CustomSource;
+template <typename Value> class HashTable;
+
+// One import: for every facility of a prepared gatherer, reads the LIMS results of its window,
+// finds the variables each result belongs to and writes values, comments and additional-info
+// fields, retrying failed reads and writes; ends with the session statistics.
+class CommonImport {
+public:
+    CommonImport();
+    ~CommonImport();
+    CommonImport(const CommonImport&) = delete;
+    CommonImport& operator=(const CommonImport&) = delete;
+
+    // True when the run reached its end; false when it stopped early.
+    bool StartImport(CommonVarGatherer& aVarGatgerer, bool TestMode);
+
+    // Counters of the run, for the command line and the tests.
+    struct Statistics {
+        qint32 logicalWrites = 0;
+        qint32 physicalWrites = 0;
+        qint32 skippedWrites = 0;
+        qint32 sourceConnectionFailures = 0;
+        qint32 targetConnectionFailures = 0;
+        qint32 recordsRead = 0;
+        double readSeconds = 0;
+    };
+    const Statistics& statistics() const { return mStats; }
+
+private:
+    using FieldTable = HashTable<QString>;
+
+    bool importFacility(const QString& facility);
+    bool writeRecord(const CommonTypeLimsMatchRec& record, qint32 number, const QString& facility);
+    bool TXT_Query();
+    bool WriteValue(const QVariant& result, const QString& comment, const CommonTypeVarRec& variable,
+                    const ZumDate& date, const QString& sourceUnit, const std::shared_ptr<FieldTable>& sourceFields,
+                    qint32 approval);
+    // Calls write until it succeeds, under the target recovery schedule.
+    template <typename Write> bool writeWithRecovery(Write write);
+    void recordWrite(const CommonTypeVarRec& variable, const QString& kind, const QString& text, bool isComment);
+    void LogSessionStatistics();
+
+    std::unique_ptr<CommonTypeVar> mCatalogue;
+    CommonVarGatherer* mGatherer = nullptr;
+    std::unique_ptr<CustomSource> mSource;
+    std::unique_ptr<CommonUnitConvert> mConverter;
+    std::unique_ptr<CommonFacilityWriter> mWriter;
+    bool mTestMode = false;
+    Statistics mStats;
+    double mRunStart = 0;
+};

@@ -1,0 +1,187 @@
+#include "import/CommonLastRun.h"
+
+#include "common/CommonGlobals.h"
+#include "config/ZumConfiguration.h"
+#include "logging/ZumLoggerTXT.h"
+#include "target/ConnectionManager.h"
+#include "target/DbConnection.h"
+#include "target/DbRecordset.h"
+#include "target/DbUpdatableRow.h"
+#include "util/NetInfo.h"
+#include "util/ZumError.h"
+
+#include <QStringList>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint32 LastRunTableSize = 2048;
+
+ZumDate noLockDate() {
+    return ZumDate::fromDate(QDate(1970, 1, 1));
+}
+
+qint32 startShiftMinutes() {
+    const QString text = gConfig->item(u"OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE"_s);
+    bool ok = false;
+    const qint32 minutes = text.trimmed().toInt(&ok);
+    if (!ok)
+        throw ZumError(13, u"Type mismatch: OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE = '"_s + text +
+                               u"'"_s);
+    return minutes;
+}
+
+} // namespace
+
+CommonLastRun::CommonLastRun()
+    : mDefaultStart(ZumDate::now())
+    , mDefaultEnd(mDefaultStart) {}
+
+bool CommonLastRun::ReadTidewell(qint32 interface_id, DbConnection& aRootCNN) {
+    try {
+        mLastRuns.SetSize(LastRunTableSize);
+        // Interactive imports always start at the chosen default start.
+        if (!gServiceMode)
+            return true;
+        DbRecordset rows = DbRecordset::Open(
+            aRootCNN, u"Select Filename,lastrun from r7_server_run where interface_id = ?"_s, {interface_id});
+        for (; !rows.EOF_(); rows.MoveNext()) {
+            const QString filename = rows.Field(u"Filename"_s).toString();
+            const std::optional<ZumDate> lastRun = rows.DateField(u"lastrun"_s);
+            // A row without a date leaves the facility at the default start.
+            if (lastRun)
+                mLastRuns.Add(filename, *lastRun);
+            gLogger->WriteLog(u"Last Run Date for facility "_s + filename + u" was detected to be "_s +
+                                  (lastRun ? lastRun->generalDate() : QString()),
+                              0);
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool CommonLastRun::ReadTidewellFacilLockDates(const QString& RequestedFacilityTilda) {
+    if (RequestedFacilityTilda.isEmpty())
+        return true; // no facilities
+    try {
+        for (const QString& facilityId : RequestedFacilityTilda.split(u'~')) {
+            ZumDate lockDate;
+            if (!readLockDate(facilityId, lockDate))
+                return false;
+            mLockDates.item(facilityId, lockDate);
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool CommonLastRun::readLockDate(const QString& facilityId, ZumDate& lockDate) {
+    lockDate = noLockDate();
+    try {
+        ConnectionManager manager;
+        if (!InitConnectionManager(manager))
+            return false;
+        DbConnection connection;
+        manager.ConfigCnn4FACILITY(connection, facilityId);
+        connection.Open();
+        const DbRecordset setting =
+            DbRecordset::Open(connection, u"Select curvalue from Settings Where Setting = 'LockDate'"_s);
+        if (!setting.EOF_()) {
+            if (const std::optional<ZumDate> date = setting.DateField(u"curvalue"_s))
+                lockDate = *date;
+        }
+        connection.Close();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+ZumDate CommonLastRun::LockDate(const QString& facilityId) const {
+    const QString key = facilityId.toUpper();
+    // Unknown facilities get 0, before which nothing can be written.
+    return key.isEmpty() ? ZumDate() : mLockDates.item(key);
+}
+
+ZumDate CommonLastRun::startdate(const QString& facilityId) {
+    const QString key = facilityId.toUpper();
+    ZumDate start = mDefaultStart;
+    if (!key.isEmpty()) {
+        if (!mLastRuns.Exists(key))
+            mLastRuns.Add(key, mDefaultStart);
+        start = mLastRuns.item(key);
+    }
+    const ZumDate lockDate = LockDate(key);
+    return start < lockDate ? lockDate : start;
+}
+
+ZumDate CommonLastRun::enddate(const QString&) const {
+    return mDefaultEnd;
+}
+
+bool CommonLastRun::ViolatesLockDate(const QString& facilityId) const {
+    return LockDate(facilityId) > enddate(facilityId);
+}
+
+bool CommonLastRun::PersistLastRunDate(qint32 interfaceId, const QString& facilityId,
+                                       const ZumDate& lastRun) {
+    try {
+        ConnectionManager manager;
+        if (!InitConnectionManager(manager))
+            return false;
+        NetInfo workstation;
+        workstation.GetNetInfo();
+        DbConnection root;
+        manager.ConfigCnn4RIROZIR(root);
+        root.Open();
+        {
+            DbUpdatableRow row(root, u"r7_server_run"_s,
+                               {{u"interface_id"_s, interfaceId}, {u"filename"_s, facilityId}},
+                               DbUpdatableRow::Locking::Pessimistic);
+            row.Load();
+            row.Set(u"AUDITUSER"_s, AuditUserName());
+            row.Set(u"AUDITTIMESTAMP"_s, QVariant::fromValue(ZumDate::now()));
+            row.Set(u"interface_id"_s, interfaceId);
+            row.Set(u"FileName"_s, facilityId);
+            row.Set(u"LASTRUN"_s, QVariant::fromValue(lastRun));
+            row.Set(u"WorkStation"_s, workstation.WorkStation());
+            row.Set(u"NetUser"_s, workstation.NetUser());
+            row.Set(u"IP"_s, workstation.IPAddrs());
+            row.Set(u"LOCALPATH"_s, gApp.Path);
+            row.Store();
+        }
+        gLogger->WriteLog(
+            u"Updated Last Run Date for facility "_s + facilityId + u" to "_s + lastRun.generalDate(), 0);
+        if (gConfig->item(u"OPTIONS\\AUTOMATED_IMPORT\\SUBMIT_CALC_REQUEST"_s) == u"YES"_s)
+            submitCalcRequest(root, facilityId, lastRun);
+        root.Close();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void CommonLastRun::submitCalcRequest(DbConnection& root, const QString& facilityId, const ZumDate& lastRun) {
+    try {
+        ZumDate start = startdate(facilityId).datePart();
+        const qint32 shift = startShiftMinutes();
+        if (shift != 0)
+            start = start.addMinutes(shift);
+        // A plain insert: the database assigns ID.
+        DbRecordset::Execute(
+            root,
+            u"insert into CALCQUEUE (status, vlist, datestart, dateend, facility, audituser) "
+            u"values (?, ?, ?, ?, ?, ?)"_s,
+            {0, QString(u""_s), QVariant::fromValue(start), QVariant::fromValue(lastRun), facilityId,
+             AuditUserName()});
+        gLogger->WriteLog(u"Submitted Calc Request for facility "_s + facilityId + u" for dates from "_s +
+                              start.format(ZumDate::UsSlashed) + u" to "_s +
+                              lastRun.format(ZumDate::UsSlashed),
+                          0);
+    } catch (const std::exception&) {
+        // The last-run date is stored; only the request is lost.
+    }
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "config/HashTable.h"
+#include "util/ZumDate.h"
+
+#include <QString>
+
+class DbConnection;
+
+// The import period of every facility in a run: last-run dates of the collector (r7_server_run),
+// the facilities' lock dates, and the run's default start and end. At the end of a facility's
+// import it stores the new last-run date and may queue a recalculation.
+class CommonLastRun {
+public:
+    CommonLastRun();
+
+    bool PersistLastRunDate(qint32 interfaceId, const QString& facilityId, const ZumDate& lastRun);
+    bool ReadTidewell(qint32 interface_id, DbConnection& aRootCNN);
+    bool ReadTidewellFacilLockDates(const QString& RequestedFacilityTilda);
+    ZumDate startdate(const QString& facilityId);
+    ZumDate enddate(const QString& facilityId) const;
+    ZumDate LockDate(const QString& facilityId) const;
+    bool ViolatesLockDate(const QString& facilityId) const;
+    void DefaultStart(const ZumDate& start) { mDefaultStart = start; }
+    void DefaultEnd(const ZumDate& end) { mDefaultEnd = end; }
+
+private:
+    // False when the facility's settings cannot be read.
+    static bool readLockDate(const QString& facilityId, ZumDate& lockDate);
+    void submitCalcRequest(DbConnection& root, const QString& facilityId, const ZumDate& lastRun);
+
+    ZumDate mDefaultStart;
+    ZumDate mDefaultEnd;
+    HashTable<ZumDate> mLastRuns;
+    HashTable<ZumDate> mLockDates;
+};

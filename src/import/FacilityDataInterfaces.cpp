@@ -1,0 +1,38 @@
+#include "import/FacilityDataInterfaces.h"
+
+#include "target/CommentsInt.h"
+#include "target/DataDDInt.h"
+#include "target/DatatblInt.h"
+
+FacilityDataInterfaces::FacilityDataInterfaces(DbConnection& connection)
+    : mConnection(connection) {}
+
+FacilityDataInterfaces::~FacilityDataInterfaces() = default;
+
+DataDDInt& FacilityDataInterfaces::Interval(qint32 intervalsPerDay) {
+    std::unique_ptr<DataDDInt>& interval = mIntervals[intervalsPerDay];
+    if (!interval) {
+        auto connected = std::make_unique<DataDDInt>();
+        connected->ConnectTo(mConnection, intervalsPerDay);
+        interval = std::move(connected); // kept only once connected
+    }
+    return *interval;
+}
+
+DatatblInt& FacilityDataInterfaces::Daily() {
+    if (!mDaily) {
+        auto connected = std::make_unique<DatatblInt>();
+        connected->Connect(mConnection);
+        mDaily = std::move(connected);
+    }
+    return *mDaily;
+}
+
+CommentsInt& FacilityDataInterfaces::DailyComments() {
+    if (!mDailyComments) {
+        auto connected = std::make_unique<CommentsInt>();
+        connected->Connect(mConnection);
+        mDailyComments = std::move(connected);
+    }
+    return *mDailyComments;
+}

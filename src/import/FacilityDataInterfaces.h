@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QtGlobal>
+#include <map>
+#include <memory>
+
+class CommentsInt;
+class DataDDInt;
+class DatatblInt;
+class DbConnection;
+
+// The data interfaces of one facility connection, each connected on first use and kept: one
+// DataDDInt per number of intervals per day, one DatatblInt and one CommentsInt. Their stored
+// procedure commands are so prepared once per connection, not once per value.
+class FacilityDataInterfaces {
+public:
+    // The connection must outlive this object.
+    explicit FacilityDataInterfaces(DbConnection& connection);
+    ~FacilityDataInterfaces();
+    FacilityDataInterfaces(const FacilityDataInterfaces&) = delete;
+    FacilityDataInterfaces& operator=(const FacilityDataInterfaces&) = delete;
+
+    DataDDInt& Interval(qint32 intervalsPerDay);
+    DatatblInt& Daily();
+    CommentsInt& DailyComments();
+
+private:
+    DbConnection& mConnection;
+    std::map<qint32, std::unique_ptr<DataDDInt>> mIntervals;
+    std::unique_ptr<DatatblInt> mDaily;
+    std::unique_ptr<CommentsInt> mDailyComments;
+};

@@ -1,0 +1,318 @@
+#include "import/ImportStartup.h"
+
+#include "common/CommonGlobals.h"
+#include "common/CoreWindows.h"
+#include "common/ProductInfo.h"
+#include "config/ZumConfiguration.h"
+#include "import/CommonAINFOnavigator.h"
+#include "import/CommonImport.h"
+#include "import/CommonLastRun.h"
+#include "logging/ZumLoggerTXT.h"
+#include "logging/ZummsgBoxHandler.h"
+#include "model/CommonVarGatherer.h"
+#include "target/ConnectionManager.h"
+#include "target/DbConnection.h"
+#include "target/DbRecordset.h"
+#include "target/ServerTime.h"
+#include "util/ZumError.h"
+#include "util/ZumNumber.h"
+
+#include <QCoreApplication>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int VersionHelpContext = 12230;
+
+QString configured(const QString& key) { return gConfig->item(key); }
+
+qint32 configuredInteger(const QString& key) {
+    const std::optional<double> number = ZumNumber::ToNumber(configured(key));
+    if (!number)
+        throw ZumError(13, u"Type mismatch: "_s + key);
+    return static_cast<qint32>(std::llround(*number));
+}
+
+ZumDate configuredDate(const QString& key) {
+    const std::optional<ZumDate> date = ZumDate::parse(configured(key), ZumDate::Config);
+    if (!date)
+        throw ZumError(13, u"Type mismatch: "_s + key + u" = '"_s + configured(key) + u"'"_s);
+    return *date;
+}
+
+bool configuredBoolean(const QString& key) {
+    const QString text = configured(key).trimmed();
+    if (text.compare(u"True"_s, Qt::CaseInsensitive) == 0)
+        return true;
+    if (text.compare(u"False"_s, Qt::CaseInsensitive) == 0)
+        return false;
+    const std::optional<double> number = ZumNumber::ToNumber(text);
+    if (!number)
+        throw ZumError(13, u"Type mismatch: "_s + key);
+    return *number != 0;
+}
+
+void warn(const QString& prompt, const std::optional<QString>& title = {}) {
+    gMsgBox->ZumMsgBox(prompt, ZummsgBoxHandler::vbExclamation, title);
+}
+
+// A schema-owner connection opened as every import step does it; null after the message box.
+std::unique_ptr<DbConnection> openRoot() {
+    ConnectionManager manager;
+    bool initialised = false;
+    try {
+        initialised = InitConnectionManager(manager);
+    } catch (const ZumError& error) {
+        gLogger->WriteLog(error.text(), 0);
+    }
+    if (!initialised) {
+        warn(u"Unable to init Tidewell Connection Manager"_s);
+        return nullptr;
+    }
+    auto root = std::make_unique<DbConnection>();
+    manager.ConfigCnn4RIROZIR(*root);
+    QString errorText;
+    if (!OpenConnection(*root, errorText, false)) {
+        warn(u"Error :\r\n"_s + errorText, u"Failed to connect to Tidewell"_s);
+        return nullptr;
+    }
+    return root;
+}
+
+bool checkCollector(CommonVarGatherer& gatherer, DbConnection& root) {
+    const QString idText = configured(u"TIDEWELL\\R7_SERVER_INTERFACE_ID"_s);
+    if (!gatherer.ReadAboutCollector(configuredInteger(u"TIDEWELL\\R7_SERVER_INTERFACE_ID"_s), root)) {
+        if (gatherer.CollectorID() == 0) {
+            const QString text = u"Collector (id="_s + idText +
+                                 u") does not exist or has been deleted. Use 'Configuration \\ Collector "
+                                 u"Configuration' to select a collector."_s;
+            ReportActivity(text, 0);
+            ReportActivity(u"Unable to import at this time"_s, 0);
+            warn(text);
+        } else {
+            const QString text = u"Cannot import without valid collector information."_s;
+            ReportActivity(text, 0);
+            warn(text);
+        }
+        return false;
+    }
+    if (!gatherer.CollectorEnabled()) {
+        const QString text = u"Collector '"_s + gatherer.CollectorName() + u"' was marked as DISABLED by Tidewell user '"_s +
+                             gatherer.CollectorChangedAuditUSer() + u"' on '"_s +
+                             gatherer.CollectorChangedTimeStamp().generalDate() + u"'"_s;
+        ReportActivity(text, 0);
+        ReportActivity(u"Unable to import at this time"_s, 0);
+        warn(text);
+        return false;
+    }
+    return true;
+}
+
+void reportFoundVariables(CommonVarGatherer& gatherer, QStringList& facilities) {
+    ReportActivity(u"Found "_s + QString::number(gatherer.TotalVariable()) + u" variable(s) in "_s +
+                       QString::number(gatherer.TotalFacility()) + u" facility(s) that are linked to Collector '"_s +
+                       gatherer.CollectorName() + u"'"_s,
+                   0);
+    for (gatherer.MoveFirst(); !gatherer.EOF_Facility(); gatherer.MoveNext_Facility()) {
+        facilities << gatherer.Current_Facility();
+        for (; !gatherer.EOF_Variable(); gatherer.MoveNext_Variable())
+            ReportActivity(u"Found Variable Detail : "_s + gatherer.Current_Facility() + u"~"_s +
+                               QString::number(gatherer.Current_Variable()),
+                           1);
+    }
+}
+
+QString rangeText(const ZumDate& start, const ZumDate& end) {
+    return u"Date Range selected : from "_s + start.format(ZumDate::UsSlashed) + u" to "_s +
+           end.format(ZumDate::UsSlashed);
+}
+
+bool userRangeChoice(CommonVarGatherer& gatherer, CommonLastRun& lastRun, bool utc) {
+    ReportActivity(u"Waiting for user to select import date range ..."_s, 0);
+    ZumDate start;
+    ZumDate end;
+    const bool chosen =
+        gWindows && (utc ? gWindows->PickDateRangeUtc(gatherer.CollectorTimeZoneID(), gatherer.CollectorTimeZoneOffset(),
+                                                      gatherer.InterfaceTimezoneOffset(), start, end)
+                         : gWindows->PickDateRange(start, end));
+    if (!chosen) {
+        ReportActivity(u"Import cancelled by user."_s, 0);
+        return false;
+    }
+    lastRun.DefaultStart(start);
+    lastRun.DefaultEnd(end);
+    ReportActivity(rangeText(start, end), 0);
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<CommonVarGatherer> GatherForImport() {
+    gLogger->LSM_Run();
+    std::unique_ptr<DbConnection> root = openRoot();
+    if (!root)
+        return nullptr;
+
+    if (!gServiceMode && configured(u"OPTIONS\\PASSWORD_PROTECT_INTERACTIVE_IMPORT"_s) == u"YES"_s) {
+        ReportActivity(u"Waiting for user to provide Tidewell Super User credentials ..."_s, 0);
+        QString userName;
+        if (!gWindows || !gWindows->AskSuperUserCredentials(*root, userName)) {
+            ReportActivity(u"Import cancelled by user."_s, 0);
+            return nullptr;
+        }
+        ReportActivity(u"Tidewell user '"_s + userName.toUpper() + u"' credentials were provided."_s, 0);
+    }
+    if (!gServiceMode)
+        CheckCollectorVersion();
+
+    auto gatherer = std::make_unique<CommonVarGatherer>();
+    if (!checkCollector(*gatherer, *root))
+        return nullptr;
+
+    ReportActivity(u"Scanning all facilities for variables that are linked to Collector '"_s +
+                       gatherer->CollectorName() + u"' ..."_s,
+                   0);
+    if (!gatherer->ReadTidewell(configuredInteger(u"TIDEWELL\\R7_SERVER_INTERFACE_ID"_s), *root)) {
+        warn(u"Failed to read Tidewell for list of variables to import into."_s);
+        return nullptr;
+    }
+    if (!gatherer->LookupLastRun()->ReadTidewell(gatherer->CollectorID(), *root))
+        ReportActivity(u"WARNING : Unable to read Last Run Settings from Tidewell"_s, 0);
+    root->Close();
+
+    QStringList facilities;
+    reportFoundVariables(*gatherer, facilities);
+    if (!gatherer->LookupLastRun()->ReadTidewellFacilLockDates(facilities.join(u'~')))
+        warn(u"Failed to read Lock Dates for Tidewell facilites."_s);
+    QCoreApplication::processEvents();
+    return gatherer;
+}
+
+void CheckCollectorVersion() {
+    try {
+        if (configuredInteger(u"TIDEWELL\\R7_SERVER_INTERFACE_ID"_s) == 0)
+            return;
+        std::unique_ptr<DbConnection> connection = openRoot();
+        if (!connection)
+            return;
+        DbRecordset row = DbRecordset::Open(*connection, u"select lu_version from r7_server where interface_id=?"_s,
+                                            {configured(u"TIDEWELL\\R7_SERVER_INTERFACE_ID"_s).trimmed()});
+        if (!row.EOF_()) {
+            const QString collectorVersion = row.Field(u"lu_version"_s).toString();
+            const QString running = ProductInfo::VersionText();
+            if (collectorVersion != running && !collectorVersion.isEmpty()) {
+                const QString warning = u"The collector that you selected links to a different version ("_s +
+                                        collectorVersion +
+                                        u")  of the interface than the inteface that is current running ("_s +
+                                        running + u")"_s;
+                ReportActivity(u"Warning : "_s + warning, 0);
+                gMsgBox->ZumMsgBox(u"Warning :\r\n"_s + warning +
+                                       u"\r\nYou need to update your r7_server_lu file or link the collector to the "
+                                       u"correct version in Tidewell client."_s,
+                                   ZummsgBoxHandler::vbExclamation | 0x4000, u"Version Validation Failed"_s, gHelpFile,
+                                   VersionHelpContext);
+            }
+        }
+        connection->Close();
+    } catch (...) {
+        // The version check never stops an import.
+    }
+}
+
+bool SelectDateRange(CommonVarGatherer& gatherer, const std::optional<ImportDateRange>& givenRange) {
+    CommonLastRun& lastRun = *gatherer.LookupLastRun();
+    if (givenRange) {
+        lastRun.DefaultStart(givenRange->start);
+        lastRun.DefaultEnd(givenRange->end);
+        ReportActivity(rangeText(givenRange->start, givenRange->end), 0);
+        return true;
+    }
+    const bool utc = configuredBoolean(u"TIDEWELL\\R7_INDIRECT_TYPE"_s);
+    const bool hideUi = configured(u"OPTIONS\\NOIU\\ASKFORDATES\\HIDE_UI"_s) == u"TRUE"_s;
+    if (gServiceMode) {
+        ZumDate start = configuredDate(u"OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN"_s);
+        ZumDate end = ZumDate::now();
+        if (utc) {
+            start = start.addMinutes(-std::llround(gatherer.CollectorTimeZoneOffset()));
+            const QDateTime server = TimeUtils::ServerNow().toDateTime();
+            const ZumDate wholeHour = ZumDate::fromDateTime(QDateTime(server.date(), QTime(server.time().hour(), 0)));
+            end = wholeHour.addMinutes(-std::llround(gatherer.InterfaceTimezoneOffset()));
+            gLogger->WriteLog(u"NT Service UTC Dates from: "_s + start.generalDate() + u" to "_s + end.generalDate(), 5);
+        }
+        lastRun.DefaultStart(start);
+        lastRun.DefaultEnd(end);
+        return true;
+    }
+    if (!hideUi)
+        return userRangeChoice(gatherer, lastRun, utc);
+    lastRun.DefaultStart(configuredDate(u"OPTIONS\\NOIU\\ASKFORDATES\\FIX_STARTDATE"_s));
+    lastRun.DefaultEnd(configuredDate(u"OPTIONS\\NOIU\\ASKFORDATES\\FIX_ENDDATE"_s));
+    return true;
+}
+
+ImportOutcome RunImport(CommonVarGatherer& gatherer, bool testMode) {
+    ReportActivity(u"Import started."_s, 0);
+    bool succeeded = false;
+    try {
+        CommonImport run;
+        gAInfoNavigator->LoadMap();
+        succeeded = run.StartImport(gatherer, testMode);
+    } catch (const std::exception& error) {
+        ReportActivity(QString::fromUtf8(error.what()), 0);
+    }
+    ReportActivity(succeeded ? u"Import was successful."_s : u"Import terminated with error(s)."_s, 0);
+    return succeeded ? ImportOutcome::Succeeded : ImportOutcome::Failed;
+}
+
+ImportOutcome ImportAll(bool testMode, const std::optional<ImportDateRange>& givenRange) {
+    std::unique_ptr<CommonVarGatherer> gatherer = GatherForImport();
+    if (!gatherer)
+        return ImportOutcome::NotStarted;
+    if (gatherer->TotalVariable() < 1) {
+        ReportActivity(u"Nothing to import into at this time."_s, 0);
+        return ImportOutcome::NotStarted;
+    }
+    if (!SelectDateRange(*gatherer, givenRange))
+        return ImportOutcome::NotStarted;
+    return RunImport(*gatherer, testMode);
+}
+
+ImportOutcome ImportSelected(bool testMode, const std::optional<ImportDateRange>& givenRange) {
+    if (gServiceMode) {
+        ReportActivity(u"Operation is not supported in NTSERVICE mode."_s, 0);
+        return ImportOutcome::NotStarted;
+    }
+    std::unique_ptr<CommonVarGatherer> gatherer = GatherForImport();
+    if (!gatherer)
+        return ImportOutcome::NotStarted;
+    if (gatherer->TotalVariable() < 1) {
+        ReportActivity(u"Nothing to import into at this time."_s, 0);
+        return ImportOutcome::NotStarted;
+    }
+    std::unique_ptr<CommonVarGatherer> chosen;
+    if (!gWindows || !gWindows->PickVariables(*gatherer, chosen)) {
+        ReportActivity(u"Import cancelled by user."_s, 0);
+        return ImportOutcome::NotStarted;
+    }
+    if (!chosen) {
+        ReportActivity(u"Nothing returned. Unable to import."_s, 0);
+        return ImportOutcome::NotStarted;
+    }
+    if (chosen->TotalVariable() < 1) {
+        ReportActivity(u"Nothing to import into at this time."_s, 0);
+        return ImportOutcome::NotStarted;
+    }
+    ReportActivity(u"User selected "_s + QString::number(chosen->TotalVariable()) + u" variable(s) in "_s +
+                       QString::number(chosen->TotalFacility()) + u" facility(s) that are linked to Collector "_s +
+                       configured(u"TIDEWELL\\R7_SERVER_INTERFACE_ID"_s),
+                   0);
+    for (chosen->MoveFirst(); !chosen->EOF_Facility(); chosen->MoveNext_Facility())
+        for (; !chosen->EOF_Variable(); chosen->MoveNext_Variable())
+            ReportActivity(u"User Selected Variable Detail : "_s + chosen->Current_Facility() + u"~"_s +
+                               QString::number(chosen->Current_Variable()),
+                           1);
+    if (!SelectDateRange(*chosen, givenRange))
+        return ImportOutcome::NotStarted;
+    return RunImport(*chosen, testMode);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// Catalogue positions grouped by a tuple of field values, so that a search costs one lookup
+// whatever the size of the catalogue. Positions must be added in ascending order; each group
+// then keeps them ascending and without repeats.
+class CatalogueIndex {
+public:
+    // One key per tuple; fields are length-prefixed so no field value can fake a boundary.
+    static QString TupleKey(const QStringList& fields);
+
+    void Add(const QString& tupleKey, qint32 position);
+    // The positions of the tuple, ascending; empty when none.
+    const std::vector<qint32>& Find(const QString& tupleKey) const;
+
+private:
+    QHash<QString, std::vector<qint32>> mGroups;
+};

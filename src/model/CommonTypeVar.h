@@ -1,0 +1,112 @@
+#pragma once
+
+#include "config/HashTable.h"
+#include "model/CatalogueIndex.h"
+#include "model/CommonTypeVarRec.h"
+
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class CommonVarGatherer;
+class DbConnection;
+
+// The catalogue of one import run: every variable linked to the collector, keyed
+// FACILITY~VARID, and the searches that find the variables whose LIMS cross-references equal the
+// codes of a source record. A search answers with the matching keys joined by tabs, in the
+// catalogue's key order, and costs the same whatever the size of the catalogue.
+class CommonTypeVar {
+public:
+    using Record = std::shared_ptr<CommonTypeVarRec>;
+
+    // Reads the ignore-case switch from the configuration.
+    CommonTypeVar();
+    explicit CommonTypeVar(bool ignoreCase);
+    ~CommonTypeVar();
+    CommonTypeVar(const CommonTypeVar&) = delete;
+    CommonTypeVar& operator=(const CommonTypeVar&) = delete;
+
+    bool ReadTidewell(CommonVarGatherer& myVarGatgerer);
+    Record GetVarRecord(const QString& facilId, const QString& varId) const;
+    Record GetVarRecord(const QString& facilId, qint32 varId) const;
+
+    QString GetVarFromLocTest(const QString& facilId, const QString& aLIMS_Loc,
+                              const QString& aLIMS_Test) const;
+    QString GetVarFromLoc(const QString& facilId, const QString& aLIMS_Loc) const;
+    QString GetVarFromLocTestL(const QString& facilId, const QString& aLIMS_Loc, const QString& aLIMS_TestL,
+                               const QString& aSeparator) const;
+    QString GetVarFromLocTestUd1(const QString& facilId, const QString& aLIMS_Loc, const QString& aLIMS_Test,
+                                 const QString& aLIMS_Ud1) const;
+    QString GetVarFromLocTestUd2(const QString& facilId, const QString& aLIMS_Loc, const QString& aLIMS_Test,
+                                 const QString& aLIMS_Ud2) const;
+    QString GetVarFromLocTestLud1(const QString& facilId, const QString& aLIMS_Loc,
+                                  const QString& aLIMS_TestL, const QString& aLIMS_Ud1,
+                                  const QString& aSeparator) const;
+    QString GetVarFromLocTestUd1Ud2(const QString& facilId, const QString& aLIMS_Loc,
+                                    const QString& aLIMS_Test, const QString& aLIMS_Ud1,
+                                    const QString& aLIMS_Ud2) const;
+    QString GetVarFromLocTestUd1Ud2Ud3(const QString& facilId, const QString& aLIMS_Loc,
+                                       const QString& aLIMS_Test, const QString& aLIMS_Ud1,
+                                       const QString& aLIMS_Ud2, const QString& aLIMS_Ud3) const;
+
+    // Empties the catalogue and sizes it for twice the number of variables (which decides the
+    // key order).
+    void Reset(qint32 totalVariables);
+    // Adds a filled record under FACILITY~VARID; false, keeping the first, when the key is held.
+    bool AddRecord(Record record);
+    qint32 Count() const { return mCatalogue.Count(); }
+    // FACILITY~VARID of every record, in key order.
+    QStringList Keys() const { return mCatalogue.Keys(); }
+    bool IgnoreCase() const { return mIgnoreCase; }
+
+private:
+    enum class Finder {
+        Facility,
+        Loc,
+        LocTest,
+        LocTestL,
+        LocTestUd1,
+        LocTestUd2,
+        LocTestLud1,
+        LocTestLud1AnyUd1,
+        LocTestUd1Ud2,
+        LocTestUd1Ud2Ud3
+    };
+    struct Entry {
+        QString facility;
+        QString text; // facility + "~" + variable id
+        Record record;
+    };
+    struct SymbolDefinition {
+        QString text;
+        qint16 allowNumeric = 0;
+    };
+
+    std::unique_ptr<DbConnection> openConnection(const QString& name) const;
+    bool loadSymbolTable(DbConnection& connection);
+    void ExpandVaridToRecord(const QString& facilId, qint32 varId, DbConnection& connection);
+    void loadVariableSymbols(CommonTypeVarRec& record, qint32 varId, DbConnection& connection) const;
+
+    QString fold(const QString& text) const;
+    QStringList foldAll(QStringList codes) const;
+    const std::vector<Entry>& entries() const;
+    const CatalogueIndex& index(Finder finder, const QString& separator = {}) const;
+    std::vector<QStringList> recordTuples(Finder finder, const CommonTypeVarRec& record,
+                                          const QString& separator) const;
+    const std::vector<qint32>& matches(Finder finder, const QString& facilId, const QStringList& codes,
+                                       const QString& separator = {}) const;
+    QString resultString(const std::vector<qint32>& positions) const;
+    void invalidate();
+
+    bool mIgnoreCase = false;
+    HashTable<Record> mCatalogue;
+    std::vector<SymbolDefinition> mSymbolTable;
+
+    // Built on first use after the catalogue changed.
+    mutable bool mEntriesValid = false;
+    mutable std::vector<Entry> mEntries;
+    mutable std::map<std::pair<Finder, QString>, CatalogueIndex> mIndexes;
+};

@@ -1,0 +1,195 @@
+#include "model/CommonVarGatherer.h"
+
+#include "common/CommonGlobals.h"
+#include "config/ZumConfiguration.h"
+#include "import/CommonLastRun.h"
+#include "logging/ZumLoggerTXT.h"
+#include "logging/ZummsgBoxHandler.h"
+#include "model/AinfoColumnDiscovery.h"
+#include "target/ConnectionManager.h"
+#include "target/DbConnection.h"
+#include "target/DbParameter.h"
+#include "target/DbRecordset.h"
+#include "target/DbValues.h"
+#include "util/ZumError.h"
+
+using namespace Qt::StringLiterals;
+
+CommonVarGatherer::CommonVarGatherer()
+    : mFacilNames(std::make_shared<NameTable>())
+    , mFacilAinfo(std::make_shared<AinfoTable>())
+    , mLastRun(std::make_shared<CommonLastRun>()) {}
+
+CommonVarGatherer::~CommonVarGatherer() = default;
+
+bool CommonVarGatherer::ReadTidewell(qint32 interface_id, DbConnection& aRootCNN) {
+    // The variable lists stay: a caller may have added variables of its own.
+    mFacilNames = std::make_shared<NameTable>();
+    mFacilAinfo = std::make_shared<AinfoTable>();
+    try {
+        const QString limit = gConfig->item(u"OPTIONS\\NOIU\\LIMITFACILITY"_s);
+        DbRecordset facilities;
+        if (!limit.isEmpty()) {
+            gLogger->WriteLog(u"Limiting gathering variables to facility: "_s + limit.toUpper(), 1);
+            facilities =
+                DbRecordset::Open(aRootCNN,
+                                  u"Select upper(filename),name from Facility where upper(filename) = "
+                                  u"? order by upper(filename)"_s,
+                                  {limit.toUpper()});
+        } else {
+            facilities = DbRecordset::Open(
+                aRootCNN, u"Select upper(filename),name from Facility order by upper(filename)"_s);
+        }
+        // The first column is named differently by each database.
+        const QString keyColumn = facilities.FieldNames().value(0);
+        for (; !facilities.EOF_(); facilities.MoveNext()) {
+            const QString key = facilities.Field(keyColumn).toString().trimmed().toUpper();
+            gatherFacility(key, interface_id);
+            mFacilNames->Add(key, facilities.Field(u"name"_s).toString());
+        }
+        mCollector.id = interface_id;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void CommonVarGatherer::gatherFacility(const QString& facilityKey, qint32 interfaceId) {
+    ConnectionManager manager;
+    bool initialised = false;
+    try {
+        initialised = InitConnectionManager(manager);
+    } catch (const ZumError&) {
+        initialised = false; // a non-numeric setting
+    }
+    if (!initialised) {
+        gMsgBox->ZumMsgBox(u"Unable to init Tidewell Connection Manager"_s, ZummsgBoxHandler::vbExclamation);
+        return;
+    }
+    try {
+        DbConnection connection;
+        manager.ConfigCnn4FACILITY(connection, facilityKey);
+        connection.Open();
+        try {
+            if (auto columns = AinfoColumnDiscovery::Read(connection, gTidewellDbType))
+                mFacilAinfo->item(facilityKey, columns);
+        } catch (const ZumError&) {
+            // The facility still contributes its variables, only without additional info.
+        }
+        DbRecordset variables = DbRecordset::Open(
+            connection,
+            u"Select Varid from Vardesc where R7_Interface_ID = ? and R7_Enabled = -1 order by varid"_s,
+            {interfaceId});
+        for (; !variables.EOF_(); variables.MoveNext()) {
+            const QVariant id = DbValues::AsType(variables.Field(u"Varid"_s), DbParamType::Int32, u"Varid"_s);
+            if (id.isNull())
+                throw ZumError(94, u"Invalid use of Null: Varid"_s);
+            ADHOCAddVariable(facilityKey, id.toInt());
+        }
+        connection.Close();
+    } catch (const std::exception&) {
+        // The facility ends here; what was added so far stays.
+    }
+}
+
+bool CommonVarGatherer::ADHOCAddVariable(const QString& facilityKey, qint32 varId) {
+    try {
+        const QString key = facilityKey.toUpper();
+        const QString id = QString::number(varId);
+        if (!mVariableLists.Exists(key)) {
+            mVariableLists.Add(key, u","_s + id);
+            ++mTotalVariables;
+            return true;
+        }
+        const QString list = mVariableLists.item(key);
+        if (QString(list + u","_s).contains(u","_s + id + u","_s))
+            return true;
+        mVariableLists.item(key, list + u","_s + id);
+        ++mTotalVariables;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void CommonVarGatherer::Clear() {
+    mVariableLists.RemoveAll();
+    mTotalVariables = 0;
+}
+
+bool CommonVarGatherer::EOF_Facility() const {
+    return mFacilityCursor == -1 || mFacilityCursor >= mFacilityKeys.size();
+}
+
+bool CommonVarGatherer::EOF_Variable() const {
+    return mVariableCursor == -1 || mVariableCursor >= mVariableIds.size();
+}
+
+void CommonVarGatherer::MoveNext_Variable() {
+    if (mVariableCursor != -1)
+        ++mVariableCursor;
+}
+
+void CommonVarGatherer::MoveNext_Facility() {
+    if (mFacilityCursor == -1)
+        return;
+    ++mFacilityCursor;
+    if (mFacilityCursor < mFacilityKeys.size()) {
+        loadFacilityIds();
+        mVariableCursor = 0;
+    }
+}
+
+void CommonVarGatherer::MoveFirst() {
+    mFacilityCursor = -1;
+    mVariableCursor = -1;
+    mFacilityKeys.clear();
+    mVariableIds.clear();
+    if (mTotalVariables == 0)
+        return;
+    mFacilityKeys = mVariableLists.Keys();
+    mFacilityCursor = 0;
+    mVariableCursor = 0;
+    loadFacilityIds();
+}
+
+void CommonVarGatherer::loadFacilityIds() {
+    mVariableIds = mVariableLists.item(mFacilityKeys.at(mFacilityCursor)).mid(1).split(u',');
+}
+
+qint32 CommonVarGatherer::Current_Variable() const {
+    if (EOF_Variable())
+        return 0;
+    return mVariableIds.at(mVariableCursor).toInt();
+}
+
+QString CommonVarGatherer::Current_Facility() const {
+    if (EOF_Facility())
+        return {};
+    return mFacilityKeys.at(mFacilityCursor).toUpper();
+}
+
+bool CommonVarGatherer::ReadAboutCollector(qint32 interface_id, DbConnection& aRootCNN) {
+    return mCollector.Read(interface_id, aRootCNN);
+}
+
+void CommonVarGatherer::CopyCollectorInfo(const CommonVarGatherer& other) {
+    mCollector = other.mCollector;
+}
+
+bool CommonVarGatherer::Contains(const QString& facilityKey, qint32 varId) const {
+    const QString list = mVariableLists.item(facilityKey.toUpper());
+    return QString(list + u","_s).contains(u","_s + QString::number(varId) + u","_s);
+}
+
+std::unique_ptr<CommonVarGatherer> CommonVarGatherer::BuildReduced(const CommonVarGatherer& full,
+                                                                   const Selection& selection) {
+    auto reduced = std::make_unique<CommonVarGatherer>();
+    for (const auto& [facilityKey, varId] : selection)
+        reduced->ADHOCAddVariable(facilityKey, varId);
+    reduced->FacilID2FacilNameHash(full.FacilID2FacilNameHash());
+    reduced->LookupLastRun(full.LookupLastRun());
+    reduced->FacilID2ainfoHash(full.FacilID2ainfoHash());
+    reduced->CopyCollectorInfo(full);
+    return reduced;
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "config/HashTable.h"
+#include "model/CollectorInfo.h"
+#include "util/ZumDate.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class CommonLastRun;
+class DbConnection;
+
+// The collector (an r7_server row) and the variables linked to it in every facility, served as a
+// two-level cursor: facilities in the keyed table's key order, then the ids of each facility.
+class CommonVarGatherer {
+public:
+    using NameTable = HashTable<QString>;
+    // Column name -> type + tab + length (length only for the sized text types).
+    using AinfoColumns = HashTable<QString>;
+    using AinfoTable = HashTable<std::shared_ptr<AinfoColumns>>;
+    using Selection = QList<QPair<QString, qint32>>;
+
+    CommonVarGatherer();
+    ~CommonVarGatherer();
+    CommonVarGatherer(const CommonVarGatherer&) = delete;
+    CommonVarGatherer& operator=(const CommonVarGatherer&) = delete;
+
+    // Facility key -> facility name.
+    std::shared_ptr<NameTable> FacilID2FacilNameHash() const { return mFacilNames; }
+    void FacilID2FacilNameHash(std::shared_ptr<NameTable> table) { mFacilNames = std::move(table); }
+    // Facility key -> the facility's additional-info columns.
+    std::shared_ptr<AinfoTable> FacilID2ainfoHash() const { return mFacilAinfo; }
+    void FacilID2ainfoHash(std::shared_ptr<AinfoTable> table) { mFacilAinfo = std::move(table); }
+    std::shared_ptr<CommonLastRun> LookupLastRun() const { return mLastRun; }
+    void LookupLastRun(std::shared_ptr<CommonLastRun> lastRun) { mLastRun = std::move(lastRun); }
+
+    bool ReadTidewell(qint32 interface_id, DbConnection& aRootCNN);
+    bool ADHOCAddVariable(const QString& facilityKey, qint32 varId);
+    void Clear();
+    qint32 TotalFacility() const { return mVariableLists.Count(); }
+    qint32 TotalVariable() const { return mTotalVariables; }
+    // True when the facility's list holds the variable.
+    bool Contains(const QString& facilityKey, qint32 varId) const;
+
+    bool EOF_Facility() const;
+    bool EOF_Variable() const;
+    void MoveNext_Variable();
+    void MoveNext_Facility();
+    void MoveFirst();
+    qint32 Current_Variable() const;
+    QString Current_Facility() const;
+
+    bool ReadAboutCollector(qint32 interface_id, DbConnection& aRootCNN);
+
+    qint32 CollectorID() const { return mCollector.id; }
+    const QString& CollectorName() const { return mCollector.name; }
+    const QString& CollectorDescription() const { return mCollector.description; }
+    bool CollectorEnabled() const { return mCollector.enabled; }
+    const QString& CollectorWriteAsUser() const { return mCollector.writeAsUser; }
+    const QString& CollectorChangedAuditUSer() const { return mCollector.changedAuditUser; }
+    ZumDate CollectorChangedTimeStamp() const { return mCollector.changedTimeStamp; }
+    qint32 CollectorTimeZoneID() const { return mCollector.timeZoneId; }
+    double CollectorTimeZoneOffset() const { return mCollector.timeZoneOffset; }
+    double InterfaceTimezoneOffset() const { return mCollector.interfaceTimeZoneOffset; }
+    double CollectorDateAdjust() const { return mCollector.dateAdjust; }
+
+    void CopyCollectorInfo(const CommonVarGatherer& other);
+
+    // The variable picker's gatherer: only the selected variables, sharing the full gatherer's
+    // facility names, additional-info columns and last-run object.
+    static std::unique_ptr<CommonVarGatherer> BuildReduced(const CommonVarGatherer& full,
+                                                           const Selection& selection);
+
+private:
+    void gatherFacility(const QString& facilityKey, qint32 interfaceId);
+    void loadFacilityIds();
+
+    std::shared_ptr<NameTable> mFacilNames;
+    std::shared_ptr<AinfoTable> mFacilAinfo;
+    std::shared_ptr<CommonLastRun> mLastRun;
+
+    // Facility key -> ",id1,id2,...".
+    HashTable<QString> mVariableLists;
+    qint32 mTotalVariables = 0;
+    QStringList mFacilityKeys;
+    qint32 mFacilityCursor = -1;
+    QStringList mVariableIds;
+    qint32 mVariableCursor = -1;
+
+    CollectorInfo mCollector;
+};

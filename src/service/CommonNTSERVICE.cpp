@@ -1,0 +1,140 @@
+#include "service/CommonNTSERVICE.h"
+
+#include "common/CommonGlobals.h"
+#include "config/ZumConfiguration.h"
+#include "logging/ZumLoggerTXT.h"
+#include "service/ZumTimer.h"
+#include "util/ZumError.h"
+#include "util/ZumNumber.h"
+
+#include <cmath>
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr double MinutesPerDay = 1440.0;
+const QString ScheduleKey = u"OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\"_s;
+
+void writeLog(const QString& text, qint16 level) {
+    if (gLogger)
+        gLogger->WriteLog(text, level);
+}
+
+ZumDate plusMinutes(const ZumDate& date, double minutes) {
+    return ZumDate(date.days() + minutes / MinutesPerDay);
+}
+
+} // namespace
+
+CommonNTSERVICE::CommonNTSERVICE(Clock clock, ImportAction importAction, QObject* parent)
+    : QObject(parent)
+    , mClock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); }))
+    , mImportAction(importAction ? std::move(importAction)
+                                 : ImportAction([] { return RunScheduledImport(); }))
+    , mCaption(u"NTSERVICE MODE"_s) {
+    try {
+        ComputeNextWakeUp(true);
+    } catch (const ZumError& error) {
+        // The zero date is due at once: the first tick tries again and logs what failed.
+        writeLog(u"Unable to compute the first wake-up: "_s + error.text(), 0);
+    }
+}
+
+CommonNTSERVICE::~CommonNTSERVICE() = default;
+
+ZumDate CommonNTSERVICE::now() const {
+    return ZumDate::fromDateTime(mClock());
+}
+
+void CommonNTSERVICE::RunNTService() {
+    mMinuteTimer = std::make_unique<ZumTimer>();
+    mMinuteTimer->Interval(TickIntervalMs);
+    mMinuteTimer->id(u"NTService_Scheduler"_s);
+    connect(mMinuteTimer.get(), &ZumTimer::Timer, this, &CommonNTSERVICE::MyMinuteTimer_Timer);
+    MyMinuteTimer_Timer();
+    if (!mStopRequested)
+        mMinuteTimer->Enabled(true);
+}
+
+void CommonNTSERVICE::MyMinuteTimer_Timer() {
+    // Imports let events through while they wait, so a tick can arrive in the middle of one.
+    if (mTickInProgress || mStopRequested)
+        return;
+    mTickInProgress = true;
+    try {
+        tick();
+    } catch (const ZumError& error) {
+        writeLog(u"Scheduled run failed: "_s + QString::number(error.number()) + u" - "_s + error.text(), 0);
+    } catch (const std::exception& error) {
+        writeLog(u"Scheduled run failed: "_s + QString::fromLocal8Bit(error.what()), 0);
+    }
+    mTickInProgress = false;
+    if (mStopRequested)
+        emit Stopped();
+}
+
+void CommonNTSERVICE::tick() {
+    if (!WakeUpDue())
+        return;
+    if (mImportAction() == ScheduledImportOutcome::ConfigurationUnreadable)
+        return;
+    writeLog(u"Going to Sleep mode. Will next wake up at : "_s + mNextWakeUp.format(ZumDate::UsSlashed), 0);
+}
+
+void CommonNTSERVICE::RequestStop(const QString& reason) {
+    writeLog(reason, 0);
+    if (mStopRequested)
+        return;
+    mStopRequested = true;
+    if (mMinuteTimer)
+        mMinuteTimer->Enabled(false);
+    if (mTickInProgress) {
+        writeLog(u"The service stops when the running import has ended."_s, 0);
+        return;
+    }
+    emit Stopped();
+}
+
+bool CommonNTSERVICE::WakeUpDue() {
+    if (now() >= mNextWakeUp) {
+        ComputeNextWakeUp(false);
+        return true;
+    }
+    return false;
+}
+
+void CommonNTSERVICE::ComputeNextWakeUp(bool initial) {
+    const QDateTime present = mClock();
+    const ZumDate today = ZumDate::fromDate(present.date());
+    if (gConfig->item(ScheduleKey + u"HOURLY"_s) == u"YES"_s) {
+        const double minute = scheduleNumber(u"HOURLY_MINUTE"_s, 1);
+        mNextWakeUp = plusMinutes(today, minute + 60.0 * present.time().hour());
+        if (!initial)
+            mNextWakeUp = mNextWakeUp.addMinutes(60);
+    } else if (gConfig->item(ScheduleKey + u"MINUTELY"_s) == u"YES"_s) {
+        mNextWakeUp = ZumDate::fromDateTime(present);
+        if (!initial)
+            mNextWakeUp = plusMinutes(mNextWakeUp, scheduleNumber(u"MINUTELY_MINUTE"_s, 10));
+    } else {
+        const double hour = scheduleNumber(u"DAILY_HOUR"_s, 0);
+        const double minute = scheduleNumber(u"DAILY_MINUTE"_s, 1);
+        mNextWakeUp = plusMinutes(today, hour * 60.0 + minute);
+        if (!initial)
+            mNextWakeUp = mNextWakeUp.addDays(1);
+    }
+}
+
+// The schedule window keeps these numeric; a hand-edited text that is not a number would otherwise
+// stop the schedule for good, since the file is only read again once a run is due.
+double CommonNTSERVICE::scheduleNumber(const QString& key, double fallback) const {
+    const QString text = gConfig->item(ScheduleKey + key);
+    const std::optional<double> number = ZumNumber::ToNumber(text);
+    if (number && std::isfinite(*number))
+        return *number;
+    writeLog(ScheduleKey + key + u" = '"_s + text + u"' is not a number: "_s + ZumNumber::ToText(fallback) +
+                 u" is used."_s,
+             0);
+    return fallback;
+}

@@ -1,0 +1,82 @@
+#include "service/ScheduledImport.h"
+
+#include "common/CommonGlobals.h"
+#include "config/ZumConfiguration.h"
+#include "logging/ZumLoggerTXT.h"
+#include "util/ZumError.h"
+#include "util/ZumNumber.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString VerbosityKey = u"OPTIONS\\LOG_VERBOSITY"_s;
+
+void logFailure(const QString& description) {
+    if (gLogger)
+        gLogger->WriteLog(u"Scheduled import failed: "_s + description, 0);
+}
+
+// A scheduled import is the service's whoever runs it (the command line too): the service's date
+// range, no windows, and last-run dates stored.
+class ServiceModeScope {
+public:
+    ServiceModeScope()
+        : mSaved(gServiceMode) {
+        gServiceMode = true;
+    }
+    ~ServiceModeScope() { gServiceMode = mSaved; }
+    ServiceModeScope(const ServiceModeScope&) = delete;
+    ServiceModeScope& operator=(const ServiceModeScope&) = delete;
+
+private:
+    bool mSaved;
+};
+
+ScheduledImportOutcome fromImportOutcome(ImportOutcome outcome) {
+    switch (outcome) {
+    case ImportOutcome::Succeeded:
+        return ScheduledImportOutcome::Succeeded;
+    case ImportOutcome::Failed:
+        return ScheduledImportOutcome::Failed;
+    case ImportOutcome::NotStarted:
+        break;
+    }
+    return ScheduledImportOutcome::NotStarted;
+}
+
+} // namespace
+
+qint16 ScheduledVerbosity(const QString& text) {
+    const std::optional<double> number = ZumNumber::ToNumber(text);
+    if (!number || std::isnan(*number))
+        throw ZumError(13, u"Type mismatch: "_s + VerbosityKey + u" = '"_s + text + u"'"_s);
+    return static_cast<qint16>(std::nearbyint(std::clamp(*number, 0.0, 9.0)));
+}
+
+ScheduledImportOutcome RunScheduledImport() {
+    return RunScheduledImport([] { return ImportAll(false); });
+}
+
+ScheduledImportOutcome RunScheduledImport(const ImportAllAction& importAll) {
+    const ServiceModeScope serviceMode;
+    try {
+        // ReadConfig logs its own failure.
+        if (!gConfig->ReadConfig())
+            return ScheduledImportOutcome::ConfigurationUnreadable;
+        gLogger->Verbosity(ScheduledVerbosity(gConfig->item(VerbosityKey)));
+        gLogger->AssertVerbosity();
+        return fromImportOutcome(importAll());
+    } catch (const ZumError& error) {
+        logFailure(QString::number(error.number()) + u" - "_s + error.text());
+    } catch (const std::exception& error) {
+        logFailure(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        logFailure(u"unknown error"_s);
+    }
+    return ScheduledImportOutcome::Faulted;
+}

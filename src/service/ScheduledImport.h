@@ -1,0 +1,28 @@
+#pragma once
+
+#include "import/ImportStartup.h"
+
+#include <functional>
+
+enum class ScheduledImportOutcome {
+    ConfigurationUnreadable, // the configuration file could not be read again: nothing was imported
+    NotStarted,              // ImportAll refused or found nothing to import
+    Succeeded,               // "Import was successful."
+    Failed,                  // "Import terminated with error(s)."
+    Faulted, // a failure escaped (a non-numeric verbosity, an error out of the import); logged
+};
+
+// The work of a due wake-up, for the service schedule and `k47105cli service-run`: re-read the
+// configuration file so that settings saved since the last run take effect, apply its log verbosity,
+// then import all linked variables with test mode off, in service mode (gServiceMode is true while it
+// runs, then restored). Never raises: an escaping failure is logged
+// at level 0 and reported as Faulted.
+ScheduledImportOutcome RunScheduledImport();
+
+// The same with another import in place of ImportAll(false) (tests).
+using ImportAllAction = std::function<ImportOutcome()>;
+ScheduledImportOutcome RunScheduledImport(const ImportAllAction& importAll);
+
+// The verbosity a run applies: OPTIONS\LOG_VERBOSITY rounded half to even and kept within 0..9,
+// so that level 0 is always written. A text that is not a number raises ZumError 13.
+qint16 ScheduledVerbosity(const QString& text);

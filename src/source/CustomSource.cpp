@@ -1,0 +1,341 @@
+#include "source/CustomSource.h"
+
+#include "common/CommonGlobals.h"
+#include "common/ProductInfo.h"
+#include "config/ZumConfiguration.h"
+#include "import/CommonAINFOnavigator.h"
+#include "logging/ZumLoggerTXT.h"
+#include "source/CustomSourceQuery.h"
+#include "target/DbConnection.h"
+#include "target/DbConnectionString.h"
+#include "target/DbError.h"
+#include "target/DbRecordset.h"
+#include "target/DbValues.h"
+#include "util/ZumError.h"
+#include "util/ZumNumber.h"
+
+#include <QCoreApplication>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void writeLog(const QString& text, qint16 level) {
+    if (gLogger)
+        gLogger->WriteLog(text, level);
+}
+
+QString setting(const QString& key) {
+    return gConfig->item(u"K47105\\"_s + key);
+}
+
+// A 16-bit integer setting, rounded half to even as the system converts numbers.
+qint16 int16Setting(const QString& key) {
+    const QString text = gConfig->item(key);
+    const std::optional<double> number = ZumNumber::ToNumber(text);
+    if (!number)
+        throw ZumError(13, u"Type mismatch: "_s + key + u" = '"_s + text + u"'"_s);
+    const double rounded = std::nearbyint(*number);
+    if (rounded < std::numeric_limits<qint16>::min() || rounded > std::numeric_limits<qint16>::max())
+        throw ZumError(6, u"Overflow: "_s + key + u" = '"_s + text + u"'"_s);
+    return static_cast<qint16>(rounded);
+}
+
+// "True" or "False" in any case, or a number (non-zero is true).
+bool booleanSetting(const QString& key) {
+    const QString text = gConfig->item(key).trimmed();
+    if (text.compare("True"_L1, Qt::CaseInsensitive) == 0)
+        return true;
+    if (text.compare("False"_L1, Qt::CaseInsensitive) == 0)
+        return false;
+    if (const std::optional<double> number = ZumNumber::ToNumber(text))
+        return *number != 0;
+    throw ZumError(13, u"Type mismatch: "_s + key + u" = '"_s + gConfig->item(key) + u"'"_s);
+}
+
+QString failureText(const std::exception& failure) {
+    if (const auto* error = dynamic_cast<const ZumError*>(&failure))
+        return QString::number(error->number()) + u" - "_s + error->text();
+    return QString::number(DbError::GenericNumber) + u" - "_s + QString::fromUtf8(failure.what());
+}
+
+// A column value as text: null as empty, dates in the general form, numbers as the system writes them.
+QString fieldText(const QVariant& value) {
+    if (DbValues::IsNull(value))
+        return {};
+    switch (value.metaType().id()) {
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+        return DbValues::ToDate(value, QString())->generalDate();
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return ZumNumber::ToText(value.toDouble());
+    default:
+        return value.toString();
+    }
+}
+
+bool isNumeric(const QVariant& value) {
+    if (DbValues::IsNull(value))
+        return false;
+    switch (value.metaType().id()) {
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+        return ZumNumber::IsNumeric(value.toString());
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+    case QMetaType::Bool:
+        return false;
+    default:
+        return value.canConvert<double>();
+    }
+}
+
+// A date column as text in the general form; a text that is no date stays as it is.
+QString dateText(const QVariant& value) {
+    try {
+        const std::optional<ZumDate> date = DbValues::ToDate(value, QString());
+        return date ? date->generalDate() : QString();
+    } catch (const ZumError&) {
+        return fieldText(value);
+    }
+}
+
+std::optional<ZumDate> collectDate(const DbRecordset& rows) {
+    try {
+        return rows.DateField(u"ColDate"_s);
+    } catch (const ZumError&) {
+        return std::nullopt; // not a date: the row is dropped
+    }
+}
+
+void appendComment(QString& comment, const QString& label, const QVariant& value) {
+    const QString text = fieldText(value);
+    if (text.isEmpty())
+        return;
+    if (!comment.isEmpty())
+        comment += u"; "_s;
+    comment += label + text;
+}
+
+// A value spliced into a connection string, quoted when it would otherwise end early or be
+// read differently.
+QString connectionValue(const QString& value) {
+    const bool plain = !value.contains(u';') && value == value.trimmed() && !value.startsWith(u'"') &&
+                       !value.startsWith(u'\'') && !value.startsWith(u'{');
+    if (plain)
+        return value;
+    QString quoted = value;
+    quoted.replace(u"\""_s, u"\"\""_s);
+    return u'"' + quoted + u'"';
+}
+
+QString buildConnectionString(bool maskPassword) {
+    qint16 type = 0;
+    try {
+        type = int16Setting(u"K47105\\DB_CONN_DBMS_TYPE"_s);
+    } catch (const ZumError&) {
+        return {};
+    }
+    const QString provider = connectionValue(setting(u"DB_CONN_OLE_DB_PROVIDER"_s));
+    const QString source = connectionValue(setting(u"DB_CONN_SOURCE"_s));
+    const QString name = connectionValue(setting(u"DB_CONN_NAME"_s));
+    const QString user = connectionValue(setting(u"DB_CONN_USERNAME"_s));
+    const QString password = maskPassword ? u"###"_s : connectionValue(setting(u"DB_CONN_PASSWORD"_s));
+    const QString customization = setting(u"DB_CONN_CUSTOMIZATION"_s);
+    switch (type) {
+    case CustomSourceQuery::Oracle:
+        return u"Provider="_s + provider + u";Persist Security Info=False;Data Source="_s + source +
+               u";User ID="_s + user + u";Password="_s + password +
+               u";OLE DB Services =-2;Application Name="_s + ProductInfo::ProductName + u';' + customization;
+    case CustomSourceQuery::SqlServer:
+    case CustomSourceQuery::Sqlite:
+        return u"Provider="_s + provider + u";Persist Security Info=False;Data Source="_s + source +
+               u";Initial Catalog="_s + name + u";User ID="_s + user + u";Password="_s + password +
+               u";OLE DB Services =-2;Application Name="_s + ProductInfo::ProductName + u';' + customization;
+    case CustomSourceQuery::Access:
+        return u"Provider="_s + provider + u";Data Source="_s + source + u";Jet OLEDB:System Database="_s +
+               name + u";User Id="_s + user + u";Password="_s + password + u';' + customization;
+    default:
+        return {};
+    }
+}
+
+constexpr qint16 RowTraceLevel = 9;
+
+const QString TestCommentId = u"TESTCOMMENT"_s;
+const QString ApprovedDateId = u"APPROVEDDATE"_s;
+
+// The query column that holds a source field id of the additional-info map; empty for ids
+// this source does not fill.
+QString sourceFieldColumn(const QString& id, bool readTestComment) {
+    if (id == TestCommentId)
+        return readTestComment ? u"TESTCOMMENT"_s : QString();
+    if (id == "SAMPLENOTE"_L1)
+        return u"SAMPLENOTE"_s;
+    if (id == "DATAQUALIFIER"_L1)
+        return u"DataQualifier"_s;
+    if (id == "LABNUMBER"_L1)
+        return u"LabNumber"_s;
+    if (id == ApprovedDateId)
+        return u"ApprovedDate"_s;
+    return {};
+}
+
+} // namespace
+
+CustomSource::CustomSource(CommonAINFOnavigator* aInfoNavigator)
+    : mNavigator(aInfoNavigator) {}
+
+CustomSource::~CustomSource() {
+    DestroyConnection();
+}
+
+void CustomSource::PrepareForNextFacility(const QString& /*strFacil*/) {
+    mHoldLastRundate = false;
+}
+
+const CommonTypeLimsMatchRec* CustomSource::Get_LimsRec() const {
+    if (EOF_LimsRec())
+        return nullptr;
+    return &mRecords[static_cast<std::size_t>(mCursor)];
+}
+
+void CustomSource::DestroyConnection() {
+    if (!mConnection)
+        return;
+    try {
+        mConnection->Close();
+    } catch (...) {
+        // a connection that is already broken closes with an error; it goes all the same
+    }
+    mConnection.reset();
+}
+
+QString CustomSource::LogCustomSourceQuery() const {
+    return u"[SourceTag:] \t[SourceStat:] \t"_s;
+}
+
+QString CustomSource::GenerateSourceConnString(bool MaskPassword) const {
+    const QString masked = buildConnectionString(true);
+    // The password never reaches the log, nor does one hidden in the customization text.
+    writeLog(u" Source Connection: "_s + DbConnectionString::Masked(masked), 5);
+    return MaskPassword ? masked : buildConnectionString(false);
+}
+
+bool CustomSource::openConnection() {
+    auto connection = std::make_unique<DbConnection>();
+    connection->setCursorLocationClient();
+    try {
+        mSourceType = int16Setting(u"K47105\\DB_CONN_DBMS_TYPE"_s);
+        const qint16 commandTimeout = int16Setting(u"K47105\\DB_CONN_COMMAND_TIMEOUT"_s);
+        const qint16 connectionTimeout = int16Setting(u"K47105\\DB_CONN_TIMEOUT"_s);
+        connection->setConnectionString(GenerateSourceConnString(false));
+        connection->setCommandTimeout(commandTimeout);
+        connection->setConnectionTimeout(connectionTimeout);
+        connection->Open();
+    } catch (const std::exception& failure) {
+        const QString error = connection->Errors().isEmpty()
+                                  ? failureText(failure)
+                                  : QString::number(connection->Errors().first().number) + u" - "_s +
+                                        connection->Errors().first().description;
+        ReportActivity(u"Unable to Open Connection to database. Error : "_s + error, 1);
+        return false;
+    }
+    mConnection = std::move(connection);
+    return true;
+}
+
+void CustomSource::ReadLIMSdata(bool& executionErrorOccured) {
+    executionErrorOccured = true;
+    // A failed read leaves no records of an earlier window behind.
+    mCursor = 0;
+    mCount = 0;
+    mRecords.clear();
+    if (!mConnection && !openConnection())
+        return;
+    try {
+        QCoreApplication::processEvents();
+        gCommentWriterEnabled = booleanSetting(u"TARGET\\COMMENTWRITER\\ENABLED"_s);
+        loadResultRecords();
+        executionErrorOccured = false;
+    } catch (const std::exception& failure) {
+        ReportActivity(u"Unable to read records from source. Error : "_s + failureText(failure), 1);
+    }
+}
+
+void CustomSource::loadResultRecords() {
+    CustomSourceQuery::Settings query;
+    query.locationColumn = setting(u"LIMS_LOC"_s);
+    query.testColumn = setting(u"LIMS_TEST"_s);
+    query.readTestComment = setting(u"READTESTCOMMENT"_s) == u"TRUE"_s;
+    query.tableOwner = setting(u"TABLEOWNER"_s);
+    query.dialectType = int16Setting(u"K47105\\DB_CONN_DBMS_TYPE"_s);
+    query.literalType = mSourceType;
+    const QString sql = CustomSourceQuery::Build(query, mStartDate, mEndDate);
+    writeLog(u"CustomSource.LoadResultRecords() Query : "_s + sql, 5);
+
+    DbRecordset rows = DbRecordset::Open(*mConnection, sql);
+    mRecords.reserve(static_cast<std::size_t>(rows.RecordCount()));
+    for (rows.MoveFirst(); !rows.EOF_(); rows.MoveNext()) {
+        const std::optional<ZumDate> collected = collectDate(rows);
+        if (!collected)
+            continue;
+        mRecords.push_back(recordFromRow(rows, *collected, query.readTestComment));
+        ++mCount;
+    }
+    rows.Close();
+}
+
+CommonTypeLimsMatchRec CustomSource::recordFromRow(const DbRecordset& rows, const ZumDate& collected,
+                                                   bool readTestComment) {
+    const QVariant result = rows.Field(u"Result"_s);
+    const QString resultText = fieldText(result).trimmed();
+    const QVariant qualifier = rows.Field(u"DataQualifier"_s);
+
+    QString comment;
+    appendComment(comment, u"Qualifier: "_s, qualifier);
+    if (readTestComment)
+        appendComment(comment, u"Test Comment: "_s, rows.Field(u"TESTCOMMENT"_s));
+    appendComment(comment, u"Sample Note: "_s, rows.Field(u"SAMPLENOTE"_s));
+
+    CommonTypeLimsMatchRec record;
+    record.LimsCollectedDate = collected;
+    record.LimsLocation = fieldText(rows.Field(u"LOCCode"_s));
+    record.LimsTest = fieldText(rows.Field(u"ACode"_s));
+    record.LimsSampleIdentifier = rows.Field(u"LabNumber"_s);
+    // The flag (such as <) belongs in front of a number only.
+    record.LimsResult =
+        isNumeric(result) ? fieldText(rows.Field(u"TESTFLAG"_s)).trimmed() + resultText : resultText;
+    record.LimsUnits = fieldText(rows.Field(u"Units"_s)).trimmed();
+    record.LimsResultFLAG = qualifier;
+    record.LIMSResultComment = comment;
+
+    if (gLogger && gLogger->Verbosity() >= RowTraceLevel)
+        writeLog(u"Collect Date: "_s + collected.generalDate() + u", Location: "_s + record.LimsLocation +
+                     u", Test: "_s + record.LimsTest + u", Result: "_s + record.LimsResult.toString() +
+                     u", Sample ID: "_s + fieldText(record.LimsSampleIdentifier) + u", Units: "_s +
+                     record.LimsUnits.toString() + u", Data Qualifier: "_s + fieldText(qualifier),
+                 RowTraceLevel);
+
+    if (mNavigator && mNavigator->Count_Map() > 0)
+        record.LimsAINFO = sourceFields(rows, readTestComment);
+    return record;
+}
+
+std::shared_ptr<HashTable<QString>> CustomSource::sourceFields(const DbRecordset& rows,
+                                                               bool readTestComment) {
+    mNavigator->SourceRecord_New();
+    for (mNavigator->MoveFirst_Map(); !mNavigator->EOF_Map(); mNavigator->MoveNext_Map()) {
+        const QString id = mNavigator->Current_Map();
+        const QString column = sourceFieldColumn(id, readTestComment);
+        if (column.isEmpty())
+            continue;
+        const QVariant value = rows.Field(column);
+        mNavigator->SourceRecord_addTo(id, id == ApprovedDateId ? dateText(value) : fieldText(value));
+    }
+    return mNavigator->SourceRecord_download();
+}

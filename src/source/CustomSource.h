@@ -1,0 +1,62 @@
+#pragma once
+
+#include "source/CommonTypeLimsMatchRec.h"
+#include "util/ZumDate.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+class CommonAINFOnavigator;
+class DbConnection;
+class DbRecordset;
+
+// Reads the approved Aspen LIMS results of one date window into memory and serves them one by
+// one. The connection opens on the first read and stays open from facility to facility until
+// DestroyConnection.
+class CustomSource {
+public:
+    // The navigator fills each record's additional-info source fields; null collects none.
+    explicit CustomSource(CommonAINFOnavigator* aInfoNavigator = nullptr);
+    ~CustomSource();
+    CustomSource(const CustomSource&) = delete;
+    CustomSource& operator=(const CustomSource&) = delete;
+
+    void startdate(const ZumDate& date) { mStartDate = date; }
+    void enddate(const ZumDate& date) { mEndDate = date; }
+    bool HoldLastRundate() const { return mHoldLastRundate; }
+    void HoldLastRundate(bool bHold) { mHoldLastRundate = bHold; }
+
+    void PrepareForNextFacility(const QString& strFacil);
+    // Replaces the records with those of the window; executionErrorOccured is false only when
+    // the connection is usable and the whole read succeeded.
+    void ReadLIMSdata(bool& executionErrorOccured);
+
+    bool EOF_LimsRec() const { return mCursor >= mCount; }
+    qint32 RecordCount() const { return mCount; }
+    void MoveNext_LimsRec() { ++mCursor; }
+    // The record at the cursor, valid until the next read; null at the end.
+    const CommonTypeLimsMatchRec* Get_LimsRec() const;
+
+    void DestroyConnection();
+    QString LogCustomSourceQuery() const;
+    QString GenerateSourceConnString(bool MaskPassword) const;
+    void FinishRun_CleanUp() {}
+
+private:
+    bool openConnection();
+    void loadResultRecords();
+    CommonTypeLimsMatchRec recordFromRow(const DbRecordset& rows, const ZumDate& collected,
+                                         bool readTestComment);
+    std::shared_ptr<HashTable<QString>> sourceFields(const DbRecordset& rows, bool readTestComment);
+
+    CommonAINFOnavigator* mNavigator;
+    ZumDate mStartDate;
+    ZumDate mEndDate;
+    bool mHoldLastRundate = false;
+    qint16 mSourceType = 0;
+    std::unique_ptr<DbConnection> mConnection;
+    std::vector<CommonTypeLimsMatchRec> mRecords;
+    qint32 mCursor = 0;
+    qint32 mCount = 0;
+};

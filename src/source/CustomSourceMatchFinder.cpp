@@ -1,0 +1,86 @@
+#include "source/CustomSourceMatchFinder.h"
+
+#include "common/CommonGlobals.h"
+#include "logging/ZumLoggerTXT.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint16 TraceLevel = 9;
+
+bool tracing() {
+    return gLogger && gLogger->Verbosity() >= TraceLevel;
+}
+
+void trace(const QString& text) {
+    if (tracing())
+        gLogger->WriteLog(text, TraceLevel);
+}
+
+} // namespace
+
+bool CustomSourceMatchFinder::MatchExists(const CommonTypeVar& aCommonTypeVar,
+                                          const CommonTypeLimsMatchRec& aCommonTypeLimsMatchRec,
+                                          const QString& aFacilID) {
+    trace(u"Begin MatchExists"_s);
+    mRecord = aCommonTypeLimsMatchRec;
+    mCatalogue = &aCommonTypeVar;
+    mFacilID = aFacilID;
+
+    const QString result = aCommonTypeVar.GetVarFromLocTest(aFacilID, mRecord.LimsLocation, mRecord.LimsTest);
+    const bool found = !result.isEmpty();
+    if (found) {
+        mMatches.clear();
+        for (const QString& entry : result.split(u'\t')) {
+            if (mSeen.contains(entry))
+                continue;
+            mSeen.insert(entry);
+            mMatches.append(entry);
+        }
+        mCount = static_cast<qint32>(mMatches.size());
+    }
+    trace(u"MatchExists="_s + result);
+    return found;
+}
+
+bool CustomSourceMatchFinder::EOF_() const {
+    trace(u"Begin EOF check"_s);
+    const bool atEnd = mCursor >= mCount;
+    trace(atEnd ? u"EOF=True"_s : u"EOF=False"_s);
+    return atEnd;
+}
+
+void CustomSourceMatchFinder::MoveNext() {
+    trace(u"Begin MoveNext"_s);
+    ++mCursor;
+    mCurrent.reset();
+    trace(u"MoveNext="_s + QString::number(mCursor));
+}
+
+CommonTypeVar::Record CustomSourceMatchFinder::CurrentTypeVarRec() {
+    trace(u"Begin CurrentTypeVarRec"_s);
+    if (mMatches.isEmpty() || mCursor < 0 || mCursor >= mMatches.size())
+        return nullptr;
+    const QString& entry = mMatches[mCursor];
+    const qsizetype tilde = entry.indexOf(u'~');
+    const QString facilId = entry.left(tilde);
+    const QString varId = tilde < 0 ? QString() : entry.mid(tilde + 1);
+    mCurrent = mCatalogue->GetVarRecord(facilId, varId);
+    trace(u"CurrentTypeVarRec="_s + facilId + u'~' + varId);
+    return mCurrent;
+}
+
+qint32 CustomSourceMatchFinder::RecordCound() const {
+    trace(u"Begin RecordCount"_s);
+    trace(u"RecordCount="_s + QString::number(mCount));
+    return mCount;
+}
+
+QVariant CustomSourceMatchFinder::getCustomResult() const {
+    trace(u"Begin getCustomResult"_s);
+    if (!mCurrent)
+        return {};
+    trace(u"getCustomResult="_s + mRecord.LimsResult.toString());
+    return mRecord.LimsResult;
+}

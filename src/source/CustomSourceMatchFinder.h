@@ -1,0 +1,36 @@
+#pragma once
+
+#include "model/CommonTypeVar.h"
+#include "source/CommonTypeLimsMatchRec.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// Finds the variables of one facility that receive one source record: those whose LIMS location
+// and test codes equal the record's. Walk them with EOF_, CurrentTypeVarRec, getCustomResult and
+// MoveNext; every match receives the record's result text.
+class CustomSourceMatchFinder {
+public:
+    bool MatchExists(const CommonTypeVar& aCommonTypeVar,
+                     const CommonTypeLimsMatchRec& aCommonTypeLimsMatchRec, const QString& aFacilID);
+    bool EOF_() const;
+    void MoveNext();
+    // The variable at the cursor; null when the catalogue does not hold it. Not to be called at EOF.
+    CommonTypeVar::Record CurrentTypeVarRec();
+    qint32 RecordCound() const;
+    // The value to write for the current variable; null until CurrentTypeVarRec has set one.
+    QVariant getCustomResult() const;
+
+private:
+    CommonTypeLimsMatchRec mRecord;
+    const CommonTypeVar* mCatalogue = nullptr;
+    QString mFacilID;
+    QStringList mMatches;
+    qint32 mCount = 0;
+    qint32 mCursor = 0;
+    CommonTypeVar::Record mCurrent;
+    // Entries already taken during this finder's life.
+    QSet<QString> mSeen;
+};

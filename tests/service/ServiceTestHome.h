@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/ProgramStartup.h"
+#include "common/CommonGlobals.h"
+#include "config/ZumConfiguration.h"
+#include "logging/ZumLoggerTXT.h"
+#include "support/TestSupport.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+// A process started in service mode in a fresh home; the log is written at verbosity 2, so the
+// timer's callback lines show.
+class ServiceTestHome : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(home.isValid());
+        StartupSettings settings;
+        settings.commandLine = QStringLiteral("NTSERVICE");
+        settings.serviceMode = true;
+        settings.appFolder = home.path();
+        settings.exeName = QStringLiteral("k47105");
+        ASSERT_EQ(RunStartup(settings), StartupOutcome::Ready);
+        Set(QStringLiteral("OPTIONS\\LOG_VERBOSITY"), QStringLiteral("2"));
+        gLogger->Verbosity(2);
+        Save();
+    }
+    void TearDown() override { ReleaseProcessObjects(); }
+
+    static void Set(const QString& key, const QString& value) { gConfig->item(key, value); }
+    static void Save() { ASSERT_TRUE(gConfig->SaveConfig()); }
+    static void Schedule(const QString& key, const QString& value) {
+        Set(QStringLiteral("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\") + key, value);
+    }
+
+    // The messages of the log so far, without their time stamps.
+    static QStringList Messages() {
+        QStringList result;
+        for (const QString& line : TestSupport::ReadLines(gLogger->CurrentFile()))
+            result << line.mid(11);
+        return result;
+    }
+    static qsizetype Count(const QStringList& lines, const QString& text) {
+        return std::count(lines.begin(), lines.end(), text);
+    }
+
+    QTemporaryDir home;
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "common/CoreWindows.h"
+#include "model/CommonVarGatherer.h"
+#include "util/ZumDate.h"
+
+#include <QStringList>
+
+// A window system for tests: records what the core shows and answers with preset outcomes.
+class RecordingWindows : public CoreWindows {
+public:
+    int ActivityCount() const override { return static_cast<int>(lines.size()); }
+    void AppendActivity(const QString& line) override { lines << line; }
+    void ClearActivityList() override {
+        lines.clear();
+        ++clears;
+    }
+    bool AskConfigurationPassword() override {
+        ++passwordPrompts;
+        return acceptPassword;
+    }
+    int ShowMessageBox(const QString& prompt, int, const std::optional<QString>&,
+                       const std::optional<QString>&, const std::optional<int>&) override {
+        boxes << prompt;
+        return 1;
+    }
+    void ShowHelpPage(const QString& path) override { helpPages << path; }
+    bool ConnectModal(DbConnection&, QString&) override { return false; }
+    void ShowConnectWindow(bool) override {}
+    bool AskSuperUserCredentials(DbConnection&, QString& userName) override {
+        userName = superUser;
+        return !superUser.isEmpty();
+    }
+    bool PickDateRange(ZumDate& start, ZumDate& end) override {
+        start = rangeStart;
+        end = rangeEnd;
+        return pickRange;
+    }
+    bool PickDateRangeUtc(qint32, double, double, ZumDate& start, ZumDate& end) override {
+        return PickDateRange(start, end);
+    }
+    bool PickVariables(const CommonVarGatherer& full, std::unique_ptr<CommonVarGatherer>& chosen) override {
+        if (!pickVariables)
+            return false;
+        chosen = selection.isEmpty() ? nullptr : CommonVarGatherer::BuildReduced(full, selection);
+        return true;
+    }
+
+    QStringList lines;
+    QStringList boxes;
+    QStringList helpPages;
+    int clears = 0;
+    int passwordPrompts = 0;
+    bool acceptPassword = true;
+    QString superUser;
+    bool pickRange = false;
+    ZumDate rangeStart;
+    ZumDate rangeEnd;
+    bool pickVariables = false;
+    CommonVarGatherer::Selection selection;
+};
