@@ -228,7 +228,7 @@ QString GetLocationPath(const QString& locationId, DbConnection& connection) {
     }
 }
 
-bool TestTidewellConnection() {
+std::unique_ptr<DbConnection> OpenSchemaOwnerConnection() {
     ConnectionManager manager;
     bool initialised = false;
     try {
@@ -238,16 +238,23 @@ bool TestTidewellConnection() {
     }
     if (!initialised) {
         gMsgBox->ZumMsgBox(u"Unable to init Tidewell Connection Manager"_s, ZummsgBoxHandler::vbExclamation);
-        return false;
+        return nullptr;
     }
-    DbConnection connection;
-    manager.ConfigCnn4RIROZIR(connection);
+    auto connection = std::make_unique<DbConnection>();
+    manager.ConfigCnn4RIROZIR(*connection);
     QString errorText;
-    if (!OpenConnection(connection, errorText, false)) {
+    if (!OpenConnection(*connection, errorText, false)) {
         gMsgBox->ZumMsgBox(u"Error :\r\n"_s + errorText, ZummsgBoxHandler::vbExclamation,
                            u"Failed to connect to Tidewell"_s);
-        return false;
+        return nullptr;
     }
-    connection.Close();
+    return connection;
+}
+
+bool TestTidewellConnection() {
+    std::unique_ptr<DbConnection> connection = OpenSchemaOwnerConnection();
+    if (!connection)
+        return false;
+    connection->Close();
     return true;
 }

@@ -66,6 +66,8 @@ bool OpenConnection(DbConnection& connection, QString& errorText, bool modal);
 bool OpenConnectionDirect(DbConnection& connection, QString& errorText);
 // The path of a Tidewell location from the top of its tree, e.g. Plant\Laboratory\Influent.
 QString GetLocationPath(const QString& locationId, DbConnection& connection);
+// A schema-owner connection opened without a modal window; null after the message box that says why.
+std::unique_ptr<DbConnection> OpenSchemaOwnerConnection();
 // The Test menu's connection test: opens and closes a schema-owner connection, showing what failed.
 bool TestTidewellConnection();
 // True when the text is the stored configuration password (exact, case-sensitive).

@@ -33,9 +33,12 @@ qint32 configuredInteger(const QString& key) {
     return number ? static_cast<qint32>(std::llround(*number)) : 0;
 }
 
-double secondsSinceMidnight() { return QTime::currentTime().msecsSinceStartOfDay() / 1000.0; }
+double secondsSinceMidnight() {
+    return QTime::currentTime().msecsSinceStartOfDay() / 1000.0;
+}
 
-QString writeLine(const QString& kind, const ZumDate& date, const CommonTypeVarRec& variable, const QString& text) {
+QString writeLine(const QString& kind, const ZumDate& date, const CommonTypeVarRec& variable,
+                  const QString& text) {
     return kind + u" "_s + date.format(ZumDate::UsSlashed).left(16) + u"  "_s + variable.gFacilID() + u":"_s +
            QString::number(variable.gNumber()) + u"\t"_s + variable.gName() + u"\t"_s + text;
 }
@@ -90,8 +93,8 @@ bool CommonImport::importFacility(const QString& facility) {
     if (shift != 0)
         start = start.addMinutes(shift);
     mSource->PrepareForNextFacility(facility);
-    ReportActivity(u"Date Range for import into "_s + facility + u" is set to "_s + start.format(ZumDate::UsSlashed) +
-                       u" to "_s + end.format(ZumDate::UsSlashed),
+    ReportActivity(u"Date Range for import into "_s + facility + u" is set to "_s +
+                       start.format(ZumDate::UsSlashed) + u" to "_s + end.format(ZumDate::UsSlashed),
                    0);
     mWriter = std::make_unique<CommonFacilityWriter>();
     mWriter->FacilID(facility);
@@ -123,8 +126,8 @@ bool CommonImport::writeRecord(const CommonTypeLimsMatchRec& record, qint32 numb
     CustomSourceMatchFinder finder;
     if (!finder.MatchExists(*mCatalogue, record, facility))
         return true;
-    ReportActivity(u"Found "_s + QString::number(finder.RecordCound()) + u" variables matching source record #"_s +
-                       QString::number(number),
+    ReportActivity(u"Found "_s + QString::number(finder.RecordCound()) +
+                       u" variables matching source record #"_s + QString::number(number),
                    3);
     for (; !finder.EOF_(); finder.MoveNext()) {
         const CommonTypeVar::Record variable = finder.CurrentTypeVarRec();
@@ -133,9 +136,11 @@ bool CommonImport::writeRecord(const CommonTypeLimsMatchRec& record, qint32 numb
         const QVariant result = finder.getCustomResult();
         if (result.isNull())
             continue;
-        const ZumDate date = VarTypeFunctions::VarTypeSlotStart(record.LimsCollectedDate, variable->gVarType());
+        const ZumDate date =
+            VarTypeFunctions::VarTypeSlotStart(record.LimsCollectedDate, variable->gVarType());
         const QString status = record.LimsResultStatus.toString();
-        const qint32 approval = (status.isEmpty() || status == u"1"_s) ? variable->gDataApproval() : status.toInt();
+        const qint32 approval =
+            (status.isEmpty() || status == u"1"_s) ? variable->gDataApproval() : status.toInt();
         if (!WriteValue(result, record.LIMSResultComment, *variable, date, record.LimsUnits.toString(),
                         record.LimsAINFO, approval))
             return false;
@@ -144,58 +149,56 @@ bool CommonImport::writeRecord(const CommonTypeLimsMatchRec& record, qint32 numb
 }
 
 bool CommonImport::TXT_Query() {
-    const qint32 attempts = configuredInteger(u"SOURCE\\RECOVERY\\ATTEMPTS"_s);
-    const qint32 waitSeconds = configuredInteger(u"SOURCE\\RECOVERY\\SECONDS"_s);
-    for (qint32 attempt = 1; attempt <= attempts; ++attempt) {
+    return withRecovery(u"SOURCE"_s, u"source"_s, mStats.sourceConnectionFailures, [this] {
         gLogger->WriteLog(u"TXT_Query(): "_s + mSource->LogCustomSourceQuery(), 3);
         QElapsedTimer timer;
         timer.start();
         bool failed = true;
         mSource->ReadLIMSdata(failed);
-        if (!failed) {
-            mStats.readSeconds += std::max(timer.nsecsElapsed() / 1e9, MinimumSeconds);
-            mStats.recordsRead += mSource->RecordCount();
-            return true;
+        if (failed) {
+            mSource->DestroyConnection();
+            return false;
         }
-        ++mStats.sourceConnectionFailures;
-        ReportActivity(u"Connection error occured while communicating with source. Will attempt to re-connect to "
-                       u"source for "_s +
-                           QString::number(attempts - attempt + 1) + u" times"_s,
-                       1);
-        ReportActivity(u"Waiting for "_s + gConfig->item(u"SOURCE\\RECOVERY\\SECONDS"_s) +
-                           u" seconds before attempting to re-connect ... "_s,
-                       1);
-        mSource->DestroyConnection();
-        ZumWait::Sleep(waitSeconds * 1000);
-    }
-    ReportActivity(u"Unable to connect to source."_s, 0);
-    return false;
+        mStats.readSeconds += std::max(timer.nsecsElapsed() / 1e9, MinimumSeconds);
+        mStats.recordsRead += mSource->RecordCount();
+        return true;
+    });
 }
 
-template <typename Write> bool CommonImport::writeWithRecovery(Write write) {
-    const qint32 attempts = configuredInteger(u"TARGET\\RECOVERY\\ATTEMPTS"_s);
-    const qint32 waitSeconds = configuredInteger(u"TARGET\\RECOVERY\\SECONDS"_s);
-    for (qint32 attempt = 1; attempt <= attempts; ++attempt) {
+bool CommonImport::writeWithRecovery(const std::function<bool()>& write) {
+    return withRecovery(u"TARGET"_s, u"Tidewell"_s, mStats.targetConnectionFailures, [&] {
         if (write())
             return true;
-        ++mStats.targetConnectionFailures;
-        ReportActivity(u"Connection error occured while communicating with Tidewell. Will attempt to re-connect to "
-                       u"source for "_s +
-                           QString::number(attempts - attempt + 1) + u" times"_s,
+        mWriter->DestroyConnection();
+        return false;
+    });
+}
+
+bool CommonImport::withRecovery(const QString& group, const QString& peer, qint32& failures,
+                                const std::function<bool()>& attempt) {
+    const qint32 attempts = configuredInteger(group + u"\\RECOVERY\\ATTEMPTS"_s);
+    const QString secondsKey = group + u"\\RECOVERY\\SECONDS"_s;
+    for (qint32 number = 1; number <= attempts; ++number) {
+        if (attempt())
+            return true;
+        ++failures;
+        ReportActivity(u"Connection error occured while communicating with "_s + peer +
+                           u". Will attempt to re-connect to source for "_s +
+                           QString::number(attempts - number + 1) + u" times"_s,
                        1);
-        ReportActivity(u"Waiting for "_s + gConfig->item(u"TARGET\\RECOVERY\\SECONDS"_s) +
+        ReportActivity(u"Waiting for "_s + gConfig->item(secondsKey) +
                            u" seconds before attempting to re-connect ... "_s,
                        1);
-        mWriter->DestroyConnection();
-        ZumWait::Sleep(waitSeconds * 1000);
+        ZumWait::Sleep(configuredInteger(secondsKey) * 1000);
     }
-    ReportActivity(u"Unable to connect to Tidewell."_s, 0);
+    ReportActivity(u"Unable to connect to "_s + peer + u"."_s, 0);
     return false;
 }
 
-bool CommonImport::WriteValue(const QVariant& result, const QString& comment, const CommonTypeVarRec& variable,
-                              const ZumDate& date, const QString& sourceUnit,
-                              const std::shared_ptr<FieldTable>& sourceFields, qint32 approval) {
+bool CommonImport::WriteValue(const QVariant& result, const QString& comment,
+                              const CommonTypeVarRec& variable, const ZumDate& date,
+                              const QString& sourceUnit, const std::shared_ptr<FieldTable>& sourceFields,
+                              qint32 approval) {
     const DeterminedValue determined = DetermineValue(result, variable, sourceUnit, *mConverter);
     std::optional<QString> commentPart = determined.commentPart;
 
@@ -227,8 +230,9 @@ bool CommonImport::WriteValue(const QVariant& result, const QString& comment, co
     if (determined.writeValue || commentPart)
         return true;
     // Neither a value nor a comment: one odd result must not stop the run.
-    ReportActivity(u"Skipped source result '"_s + result.toString() + u"' for "_s + variable.gFacilID() + u":"_s +
-                       QString::number(variable.gNumber()) + u": it gives neither a value nor a comment"_s,
+    ReportActivity(u"Skipped source result '"_s + result.toString() + u"' for "_s + variable.gFacilID() +
+                       u":"_s + QString::number(variable.gNumber()) +
+                       u": it gives neither a value nor a comment"_s,
                    1);
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 class CommonFacilityWriter;
@@ -47,11 +48,16 @@ private:
     bool writeRecord(const CommonTypeLimsMatchRec& record, qint32 number, const QString& facility);
     bool TXT_Query();
     bool WriteValue(const QVariant& result, const QString& comment, const CommonTypeVarRec& variable,
-                    const ZumDate& date, const QString& sourceUnit, const std::shared_ptr<FieldTable>& sourceFields,
-                    qint32 approval);
+                    const ZumDate& date, const QString& sourceUnit,
+                    const std::shared_ptr<FieldTable>& sourceFields, qint32 approval);
     // Calls write until it succeeds, under the target recovery schedule.
-    template <typename Write> bool writeWithRecovery(Write write);
-    void recordWrite(const CommonTypeVarRec& variable, const QString& kind, const QString& text, bool isComment);
+    bool writeWithRecovery(const std::function<bool()>& write);
+    // Runs attempt until it succeeds, at most <group>\RECOVERY\ATTEMPTS times with the waits of
+    // <group>\RECOVERY\SECONDS between; the attempt drops its connection when it fails.
+    bool withRecovery(const QString& group, const QString& peer, qint32& failures,
+                      const std::function<bool()>& attempt);
+    void recordWrite(const CommonTypeVarRec& variable, const QString& kind, const QString& text,
+                     bool isComment);
     void LogSessionStatistics();
 
     std::unique_ptr<CommonTypeVar> mCatalogue;

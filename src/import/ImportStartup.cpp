@@ -25,7 +25,9 @@ namespace {
 
 constexpr int VersionHelpContext = 12230;
 
-QString configured(const QString& key) { return gConfig->item(key); }
+QString configured(const QString& key) {
+    return gConfig->item(key);
+}
 
 qint32 configuredInteger(const QString& key) {
     const std::optional<double> number = ZumNumber::ToNumber(configured(key));
@@ -57,29 +59,6 @@ void warn(const QString& prompt, const std::optional<QString>& title = {}) {
     gMsgBox->ZumMsgBox(prompt, ZummsgBoxHandler::vbExclamation, title);
 }
 
-// A schema-owner connection opened as every import step does it; null after the message box.
-std::unique_ptr<DbConnection> openRoot() {
-    ConnectionManager manager;
-    bool initialised = false;
-    try {
-        initialised = InitConnectionManager(manager);
-    } catch (const ZumError& error) {
-        gLogger->WriteLog(error.text(), 0);
-    }
-    if (!initialised) {
-        warn(u"Unable to init Tidewell Connection Manager"_s);
-        return nullptr;
-    }
-    auto root = std::make_unique<DbConnection>();
-    manager.ConfigCnn4RIROZIR(*root);
-    QString errorText;
-    if (!OpenConnection(*root, errorText, false)) {
-        warn(u"Error :\r\n"_s + errorText, u"Failed to connect to Tidewell"_s);
-        return nullptr;
-    }
-    return root;
-}
-
 bool checkCollector(CommonVarGatherer& gatherer, DbConnection& root) {
     const QString idText = configured(u"TIDEWELL\\R7_SERVER_INTERFACE_ID"_s);
     if (!gatherer.ReadAboutCollector(configuredInteger(u"TIDEWELL\\R7_SERVER_INTERFACE_ID"_s), root)) {
@@ -98,7 +77,8 @@ bool checkCollector(CommonVarGatherer& gatherer, DbConnection& root) {
         return false;
     }
     if (!gatherer.CollectorEnabled()) {
-        const QString text = u"Collector '"_s + gatherer.CollectorName() + u"' was marked as DISABLED by Tidewell user '"_s +
+        const QString text = u"Collector '"_s + gatherer.CollectorName() +
+                             u"' was marked as DISABLED by Tidewell user '"_s +
                              gatherer.CollectorChangedAuditUSer() + u"' on '"_s +
                              gatherer.CollectorChangedTimeStamp().generalDate() + u"'"_s;
         ReportActivity(text, 0);
@@ -111,8 +91,8 @@ bool checkCollector(CommonVarGatherer& gatherer, DbConnection& root) {
 
 void reportFoundVariables(CommonVarGatherer& gatherer, QStringList& facilities) {
     ReportActivity(u"Found "_s + QString::number(gatherer.TotalVariable()) + u" variable(s) in "_s +
-                       QString::number(gatherer.TotalFacility()) + u" facility(s) that are linked to Collector '"_s +
-                       gatherer.CollectorName() + u"'"_s,
+                       QString::number(gatherer.TotalFacility()) +
+                       u" facility(s) that are linked to Collector '"_s + gatherer.CollectorName() + u"'"_s,
                    0);
     for (gatherer.MoveFirst(); !gatherer.EOF_Facility(); gatherer.MoveNext_Facility()) {
         facilities << gatherer.Current_Facility();
@@ -133,9 +113,10 @@ bool userRangeChoice(CommonVarGatherer& gatherer, CommonLastRun& lastRun, bool u
     ZumDate start;
     ZumDate end;
     const bool chosen =
-        gWindows && (utc ? gWindows->PickDateRangeUtc(gatherer.CollectorTimeZoneID(), gatherer.CollectorTimeZoneOffset(),
-                                                      gatherer.InterfaceTimezoneOffset(), start, end)
-                         : gWindows->PickDateRange(start, end));
+        gWindows &&
+        (utc ? gWindows->PickDateRangeUtc(gatherer.CollectorTimeZoneID(), gatherer.CollectorTimeZoneOffset(),
+                                          gatherer.InterfaceTimezoneOffset(), start, end)
+             : gWindows->PickDateRange(start, end));
     if (!chosen) {
         ReportActivity(u"Import cancelled by user."_s, 0);
         return false;
@@ -150,7 +131,7 @@ bool userRangeChoice(CommonVarGatherer& gatherer, CommonLastRun& lastRun, bool u
 
 std::unique_ptr<CommonVarGatherer> GatherForImport() {
     gLogger->LSM_Run();
-    std::unique_ptr<DbConnection> root = openRoot();
+    std::unique_ptr<DbConnection> root = OpenSchemaOwnerConnection();
     if (!root)
         return nullptr;
 
@@ -193,25 +174,26 @@ void CheckCollectorVersion() {
     try {
         if (configuredInteger(u"TIDEWELL\\R7_SERVER_INTERFACE_ID"_s) == 0)
             return;
-        std::unique_ptr<DbConnection> connection = openRoot();
+        std::unique_ptr<DbConnection> connection = OpenSchemaOwnerConnection();
         if (!connection)
             return;
-        DbRecordset row = DbRecordset::Open(*connection, u"select lu_version from r7_server where interface_id=?"_s,
-                                            {configured(u"TIDEWELL\\R7_SERVER_INTERFACE_ID"_s).trimmed()});
+        DbRecordset row =
+            DbRecordset::Open(*connection, u"select lu_version from r7_server where interface_id=?"_s,
+                              {configured(u"TIDEWELL\\R7_SERVER_INTERFACE_ID"_s).trimmed()});
         if (!row.EOF_()) {
             const QString collectorVersion = row.Field(u"lu_version"_s).toString();
             const QString running = ProductInfo::VersionText();
             if (collectorVersion != running && !collectorVersion.isEmpty()) {
-                const QString warning = u"The collector that you selected links to a different version ("_s +
-                                        collectorVersion +
-                                        u")  of the interface than the inteface that is current running ("_s +
-                                        running + u")"_s;
+                const QString warning =
+                    u"The collector that you selected links to a different version ("_s + collectorVersion +
+                    u")  of the interface than the inteface that is current running ("_s + running + u")"_s;
                 ReportActivity(u"Warning : "_s + warning, 0);
-                gMsgBox->ZumMsgBox(u"Warning :\r\n"_s + warning +
-                                       u"\r\nYou need to update your r7_server_lu file or link the collector to the "
-                                       u"correct version in Tidewell client."_s,
-                                   ZummsgBoxHandler::vbExclamation | 0x4000, u"Version Validation Failed"_s, gHelpFile,
-                                   VersionHelpContext);
+                gMsgBox->ZumMsgBox(
+                    u"Warning :\r\n"_s + warning +
+                        u"\r\nYou need to update your r7_server_lu file or link the collector to the "
+                        u"correct version in Tidewell client."_s,
+                    ZummsgBoxHandler::vbExclamation | 0x4000, u"Version Validation Failed"_s, gHelpFile,
+                    VersionHelpContext);
             }
         }
         connection->Close();
@@ -236,9 +218,11 @@ bool SelectDateRange(CommonVarGatherer& gatherer, const std::optional<ImportDate
         if (utc) {
             start = start.addMinutes(-std::llround(gatherer.CollectorTimeZoneOffset()));
             const QDateTime server = TimeUtils::ServerNow().toDateTime();
-            const ZumDate wholeHour = ZumDate::fromDateTime(QDateTime(server.date(), QTime(server.time().hour(), 0)));
+            const ZumDate wholeHour =
+                ZumDate::fromDateTime(QDateTime(server.date(), QTime(server.time().hour(), 0)));
             end = wholeHour.addMinutes(-std::llround(gatherer.InterfaceTimezoneOffset()));
-            gLogger->WriteLog(u"NT Service UTC Dates from: "_s + start.generalDate() + u" to "_s + end.generalDate(), 5);
+            gLogger->WriteLog(
+                u"NT Service UTC Dates from: "_s + start.generalDate() + u" to "_s + end.generalDate(), 5);
         }
         lastRun.DefaultStart(start);
         lastRun.DefaultEnd(end);
@@ -304,7 +288,8 @@ ImportOutcome ImportSelected(bool testMode, const std::optional<ImportDateRange>
         return ImportOutcome::NotStarted;
     }
     ReportActivity(u"User selected "_s + QString::number(chosen->TotalVariable()) + u" variable(s) in "_s +
-                       QString::number(chosen->TotalFacility()) + u" facility(s) that are linked to Collector "_s +
+                       QString::number(chosen->TotalFacility()) +
+                       u" facility(s) that are linked to Collector "_s +
                        configured(u"TIDEWELL\\R7_SERVER_INTERFACE_ID"_s),
                    0);
     for (chosen->MoveFirst(); !chosen->EOF_Facility(); chosen->MoveNext_Facility())
