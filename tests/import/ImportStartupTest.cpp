@@ -1,0 +1,120 @@
+// The preparation of an import through ImportAll: refusals before anything is written, and the
+// last-run dates that move a service run's range.
+
+#include "import/ImportFixture.h"
+#include "util/ZumDatePrint.h"
+
+using namespace Qt::StringLiterals;
+using namespace ImportFixtureData;
+
+namespace {
+
+class ImportStartupTest : public ImportFixture {};
+
+TEST_P(ImportStartupTest, RefusalsStopBeforeTheImport) {
+    struct Case {
+        const char* name;
+        QString collectorId;
+        QString rootSql;   // run on RIROZIR before the import
+        QStringList lines; // reported one after the other
+        bool messageBox;   // showing the first line
+    };
+    const QString unknown = u"Collector (id=99) does not exist or has been deleted. Use 'Configuration \\ "
+                            u"Collector Configuration' to select a collector."_s;
+    const QString disabled =
+        u"Collector 'K47105 collector 7' was marked as DISABLED by Tidewell user 'LABADMIN' "
+        u"on '3/1/2026 8:30:00 AM'"_s;
+    const QString unableNow = u"Unable to import at this time"_s;
+    const QString reset =
+        u"UPDATE r7_server SET enabled = -1, collector_zumtimezoneid = 1, audituser = NULL, "
+        u"audittimestamp = NULL WHERE interface_id = 7"_s;
+    const QList<Case> cases{
+        {"no such collector", u"99"_s, {}, {unknown, unableNow}, true},
+        {"collector row incomplete",
+         u"7"_s,
+         u"UPDATE r7_server SET collector_zumtimezoneid = NULL WHERE interface_id = 7"_s,
+         {u"Cannot import without valid collector information."_s},
+         true},
+        {"disabled collector",
+         u"7"_s,
+         u"UPDATE r7_server SET enabled = 0, audituser = 'LABADMIN', audittimestamp = '2026-03-01 08:30:00' "
+         u"WHERE interface_id = 7"_s,
+         {disabled, unableNow},
+         true},
+        {"nothing linked", u"7"_s, {}, {u"Nothing to import into at this time."_s}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tidewell(u"RIROZIR"_s, reset);
+        if (!c.rootSql.isEmpty())
+            Tidewell(u"RIROZIR"_s, c.rootSql);
+        gConfig->item(u"TIDEWELL\\R7_SERVER_INTERFACE_ID"_s, c.collectorId);
+        windows.lines.clear();
+        windows.boxes.clear();
+
+        EXPECT_EQ(Import(false, u"2026-03-14 00:00:00"_s, u"2026-03-15 00:00:00"_s),
+                  ImportOutcome::NotStarted);
+        const QStringList& lines = windows.lines;
+        const qsizetype first = lines.indexOf(c.lines.first());
+        ASSERT_GE(first, 0) << lines.join(u'\n').toStdString();
+        EXPECT_EQ(lines.mid(first), c.lines);
+        EXPECT_EQ(windows.boxes, c.messageBox ? QStringList{c.lines.first()} : QStringList());
+        EXPECT_FALSE(lines.contains(u"Import started."_s));
+    }
+}
+
+TEST_P(ImportStartupTest, ServiceRunContinuesFromTheStoredLastRun) {
+    AddVariables({{107, u"P"_s, u"mg/l"_s, 2, u"DAILY"_s}});
+    AddLims({{1, u"L-1"_s, u"2026-03-14 10:47:31"_s}, {2, u"L-2"_s, u"2026-03-15 05:00:00"_s}},
+            {{1, u"DAILY"_s, u"250"_s, u"mg/l"_s, {}, {}, {}, u"2026-03-14 12:00:00"_s},
+             {2, u"DAILY"_s, u"260"_s, u"mg/l"_s, {}, {}, {}, u"2026-03-15 06:00:00"_s}});
+    const auto lastRun = [this]() -> std::optional<ZumDate> {
+        std::unique_ptr<DbConnection> root = tidewell->Connect(u"RIROZIR"_s);
+        if (!root)
+            return std::nullopt;
+        const DbRecordset row = DbRecordset::Open(
+            *root, u"SELECT LASTRUN FROM r7_server_run WHERE interface_id = ? AND FileName = ?"_s,
+            {Collector, facility});
+        root->Close();
+        return row.RecordCount() == 1 ? row.DateField(u"LASTRUN"_s) : std::nullopt;
+    };
+    const auto range = [this](const QString& from, const QString& to) -> QString {
+        return u"Date Range for import into "_s + facility + u" is set to "_s + from + u" to "_s + to;
+    };
+
+    struct Run {
+        bool service;
+        QString start; // given
+        QString end;
+        QString rangeLine;
+        int loaded;
+        std::optional<ZumDate> storedAfter;
+    };
+    const QList<Run> runs{
+        {true, u"2026-03-14 00:00:00"_s, u"2026-03-15 00:00:00"_s,
+         range(u"03/14/2026 00:00:00"_s, u"03/15/2026 00:00:00"_s), 1, At(u"2026-03-15 00:00:00"_s)},
+        // The stored end, not the given start, begins the next service run.
+        {true, u"2026-03-10 00:00:00"_s, u"2026-03-16 00:00:00"_s,
+         range(u"03/15/2026 00:00:00"_s, u"03/16/2026 00:00:00"_s), 1, At(u"2026-03-16 00:00:00"_s)},
+        // Interactive imports start where they are told and store nothing.
+        {false, u"2026-03-10 00:00:00"_s, u"2026-03-16 00:00:00"_s,
+         range(u"03/10/2026 00:00:00"_s, u"03/16/2026 00:00:00"_s), 2, At(u"2026-03-16 00:00:00"_s)},
+    };
+    EXPECT_EQ(lastRun(), std::nullopt);
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.rangeLine.toStdString());
+        gServiceMode = run.service;
+        logLines.clear();
+        ASSERT_EQ(Import(false, run.start, run.end), ImportOutcome::Succeeded);
+        EXPECT_EQ(Matching(logLines, u"Date Range for import into "_s), QStringList{run.rangeLine});
+        EXPECT_TRUE(
+            logLines.contains(u"Loaded "_s + QString::number(run.loaded) + u" record(s) from source."_s));
+        EXPECT_EQ(lastRun(), run.storedAfter);
+    }
+    EXPECT_TRUE(windows.lines.contains(range(u"03/10/2026 00:00:00"_s, u"03/16/2026 00:00:00"_s)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ImportStartupTest,
+                         ::testing::Values(DbBackend::Sqlite, DbBackend::Postgres), BackendParamName);
+
+} // namespace
