@@ -7,7 +7,7 @@ PACKAGES=(
   qt6-base-dev libqt6sql6-psql libqt6sql6-sqlite libqt6sql6-odbc
   libpugixml-dev libzip-dev zipcmp zipmerge ziptool libssl-dev libgtest-dev
   unixodbc unixodbc-dev odbc-postgresql libsqliteodbc sqlite3
-  postgresql postgresql-client dbus
+  postgresql postgresql-client postgresql-contrib dbus time
 )
 
 missing=()
