@@ -56,8 +56,8 @@ private:
     bool EncyptTree(pugi::xml_node data) const;
     bool DecryptTree(pugi::xml_node data) const;
 
-    // Root, spec (not yet marked encrypted) and data filled from the table; false when a key
-    // cannot become elements.
+    // Root, the version element of the file format (not yet marked encrypted) and data filled from the table;
+    // false when a key cannot become elements.
     bool BuildDocument(pugi::xml_document& document) const;
     void Log(const QString& text, qint16 level) const;
     void LogFailureBlock(const QString& headline, const QString& details) const;

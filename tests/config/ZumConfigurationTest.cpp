@@ -116,10 +116,10 @@ TEST_F(ZumConfigurationTest, FirstReadWritesDefaultFileWithEveryKeyInTableOrder)
     QMap<QString, QStringList> childrenOf;
     collectChildren(root, {}, childrenOf);
     EXPECT_EQ(childrenOf.value({}), QStringList({u"spec"_s, u"data"_s}));
-    const pugi::xml_node spec = root.child("spec");
-    EXPECT_STREQ(spec.attribute("version").value(), "1");
-    EXPECT_STREQ(spec.attribute("encrypted").value(), "False");
-    EXPECT_STRNE(spec.child_value(), "");
+    const pugi::xml_node specElement = root.child("spec");
+    EXPECT_STREQ(specElement.attribute("version").value(), "1");
+    EXPECT_STREQ(specElement.attribute("encrypted").value(), "False");
+    EXPECT_STRNE(specElement.child_value(), "");
 
     const pugi::xml_node data = root.child("data");
     const QStringList keys = cfg.Keys();
