@@ -4,7 +4,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config clang-format
-  qt6-base-dev libqt6sql6-psql libqt6sql6-sqlite libqt6sql6-odbc
+  qt6-base-dev libpq-dev libqt6sql6-psql libqt6sql6-sqlite libqt6sql6-odbc
   libpugixml-dev libzip-dev zipcmp zipmerge ziptool libssl-dev libgtest-dev
   unixodbc unixodbc-dev odbc-postgresql libsqliteodbc sqlite3
   postgresql postgresql-client postgresql-contrib dbus time

@@ -9,7 +9,6 @@
 #include "target/DataValue.h"
 #include "target/DatatblInt.h"
 #include "target/DbConnection.h"
-#include "target/DbRecordset.h"
 #include "target/DbUpdatableRow.h"
 #include "target/ServerTime.h"
 #include "util/VarTypeFunctions.h"
@@ -60,15 +59,7 @@ void CommonFacilityWriter::DestroyConnection() {
 }
 
 bool CommonFacilityWriter::ConnectionAlive() {
-    if (!mConnection)
-        return false;
-    try {
-        const DbRecordset probe = DbRecordset::Open(*mConnection, u"select count(id) from approvalini"_s);
-        probe.Field(probe.FieldNames().value(0)); // throws without a row
-        return true;
-    } catch (const ZumError&) {
-        return false;
-    }
+    return mConnection && mInterfaces && mInterfaces->ConnectionAlive();
 }
 
 bool CommonFacilityWriter::WriteToTidewell(const QString& VarType, qint32 varid, const ZumDate& Datestamp,

@@ -3,6 +3,10 @@
 #include "target/CommentsInt.h"
 #include "target/DataDDInt.h"
 #include "target/DatatblInt.h"
+#include "target/DbPreparedQuery.h"
+#include "util/ZumError.h"
+
+using namespace Qt::StringLiterals;
 
 FacilityDataInterfaces::FacilityDataInterfaces(DbConnection& connection)
     : mConnection(connection) {}
@@ -35,4 +39,14 @@ CommentsInt& FacilityDataInterfaces::DailyComments() {
         mDailyComments = std::move(connected);
     }
     return *mDailyComments;
+}
+
+bool FacilityDataInterfaces::ConnectionAlive() {
+    try {
+        if (!mProbe)
+            mProbe = std::make_unique<DbPreparedQuery>(mConnection, u"select count(id) from approvalini"_s);
+        return mProbe->FirstValue().has_value();
+    } catch (const ZumError&) {
+        return false;
+    }
 }

@@ -8,10 +8,12 @@ class CommentsInt;
 class DataDDInt;
 class DatatblInt;
 class DbConnection;
+class DbPreparedQuery;
 
 // The data interfaces of one facility connection, each connected on first use and kept: one
 // DataDDInt per number of intervals per day, one DatatblInt and one CommentsInt. Their stored
-// procedure commands are so prepared once per connection, not once per value.
+// procedure commands are so prepared once per connection, not once per value; so is the probe that
+// checks the connection before every value.
 class FacilityDataInterfaces {
 public:
     // The connection must outlive this object.
@@ -23,10 +25,13 @@ public:
     DataDDInt& Interval(qint32 intervalsPerDay);
     DatatblInt& Daily();
     CommentsInt& DailyComments();
+    // True when "select count(id) from approvalini" gives a row.
+    bool ConnectionAlive();
 
 private:
     DbConnection& mConnection;
     std::map<qint32, std::unique_ptr<DataDDInt>> mIntervals;
     std::unique_ptr<DatatblInt> mDaily;
     std::unique_ptr<CommentsInt> mDailyComments;
+    std::unique_ptr<DbPreparedQuery> mProbe;
 };

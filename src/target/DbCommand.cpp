@@ -42,14 +42,17 @@ void DbCommand::AppendParameter(const QString& name, DbParamType type, DbParamDi
 
 void DbCommand::setValue(const QString& name, const QVariant& value) {
     DbParameter& p = parameter(name);
-    QVariant typed = DbValues::AsType(value, p.type, u"Parameter "_s % p.name % u" of "_s % mName);
+    // The error's text is built only on failure: this runs a dozen times for every value written.
+    std::optional<QVariant> typed = DbValues::TryAsType(value, p.type);
+    if (!typed)
+        DbValues::NotConvertible(value, p.type, u"Parameter "_s % p.name % u" of "_s % mName);
     const bool text = p.type == DbParamType::WText || p.type == DbParamType::Text;
-    if (text && p.size > 0 && typed.toString().size() > p.size)
+    if (text && p.size > 0 && typed->toString().size() > p.size)
         throw ZumError(DbError::GenericNumber, u"Parameter "_s % p.name % u" of "_s % mName %
                                                    u" takes at most "_s % QString::number(p.size) %
                                                    u" characters, not "_s %
-                                                   QString::number(typed.toString().size()));
-    p.value = std::move(typed);
+                                                   QString::number(typed->toString().size()));
+    p.value = *std::move(typed);
 }
 
 void DbCommand::Execute() {
@@ -65,9 +68,14 @@ void DbCommand::Execute() {
     resetOutputs();
     try {
         mProcedure->Execute(mParameters);
-        for (DbParameter& p : mParameters)
-            if (!p.isInput())
-                p.value = DbValues::AsType(p.value, p.type, u"Output "_s % p.name % u" of "_s % mName);
+        for (DbParameter& p : mParameters) {
+            if (p.isInput())
+                continue;
+            std::optional<QVariant> typed = DbValues::TryAsType(p.value, p.type);
+            if (!typed)
+                DbValues::NotConvertible(p.value, p.type, u"Output "_s % p.name % u" of "_s % mName);
+            p.value = *std::move(typed);
+        }
     } catch (const ZumError&) {
         resetOutputs(); // nothing half-read survives a failed call
         throw;

@@ -1,33 +1,61 @@
 #include "target/DbPostgresProcedure.h"
 
-#include "target/DbConnection.h"
 #include "target/DbValues.h"
 
-#include <QSqlError>
-#include <QSqlRecord>
+#include <QStringList>
 
 using namespace Qt::StringLiterals;
 
-DbPostgresProcedure::DbPostgresProcedure(DbConnection& connection, const QString& name,
-                                         const QList<DbParameter>& parameters)
-    : mConnection(connection)
-    , mQuery(connection.database()) {
-    mQuery.setForwardOnly(true);
-    const QString sql = u"SELECT * FROM "_s % CallText(name, parameters, true);
-    if (!mQuery.prepare(sql))
-        Fail(mConnection, mQuery);
-}
+namespace {
 
-void DbPostgresProcedure::Execute(QList<DbParameter>& parameters) {
-    int position = 0;
+QString callText(const QString& name, const QList<DbParameter>& parameters) {
+    QStringList marks;
     for (const DbParameter& parameter : parameters)
         if (parameter.isInput())
-            mQuery.bindValue(position++, DbValues::ForBinding(parameter.value, DbBackend::Postgres));
-    if (!mQuery.exec())
-        Fail(mConnection, mQuery);
-    const QSqlRecord row = mQuery.next() ? mQuery.record() : QSqlRecord();
-    if (mQuery.lastError().isValid())
-        Fail(mConnection, mQuery);
-    TakeOutputs(row, parameters);
-    mQuery.finish();
+            marks.append(u'$' % QString::number(marks.size() + 1));
+    return u"SELECT * FROM "_s % name % u'(' % marks.join(u", "_s) % u')';
+}
+
+int inputCount(const QList<DbParameter>& parameters) {
+    return int(std::count_if(parameters.cbegin(), parameters.cend(),
+                             [](const DbParameter& parameter) { return parameter.isInput(); }));
+}
+
+} // namespace
+
+DbPostgresProcedure::DbPostgresProcedure(DbConnection& connection, const QString& name,
+                                         const QList<DbParameter>& parameters)
+    : mStatement(connection, callText(name, parameters), inputCount(parameters)) {}
+
+void DbPostgresProcedure::Execute(QList<DbParameter>& parameters) {
+    mInputs.clear();
+    for (const DbParameter& parameter : parameters)
+        if (parameter.isInput())
+            mInputs.push_back(DbValues::PostgresText(parameter.value));
+    const PgResult result = mStatement.Execute(mInputs);
+    if (!mColumns)
+        resolveColumns(result, parameters);
+    const bool hasRow = result.rowCount() > 0;
+    for (qsizetype index = 0; index < parameters.size(); ++index) {
+        DbParameter& parameter = parameters[index];
+        if (parameter.isInput())
+            continue;
+        const int column = (*mColumns)[index];
+        parameter.value =
+            column < 0 || !hasRow || result.isNull(0, column) ? QVariant() : QVariant(result.text(0, column));
+    }
+}
+
+void DbPostgresProcedure::resolveColumns(const PgResult& result, const QList<DbParameter>& parameters) {
+    std::vector<int> columns(parameters.size(), -1);
+    for (qsizetype index = 0; index < parameters.size(); ++index) {
+        if (parameters[index].isInput())
+            continue;
+        for (int column = 0; column < result.columnCount(); ++column)
+            if (result.columnName(column).compare(parameters[index].name, Qt::CaseInsensitive) == 0) {
+                columns[index] = column;
+                break;
+            }
+    }
+    mColumns = std::move(columns);
 }

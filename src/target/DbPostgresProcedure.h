@@ -1,19 +1,25 @@
 #pragma once
 
 #include "target/DbProcedure.h"
+#include "target/PgStatement.h"
 
-#include <QSqlQuery>
+#include <optional>
+#include <vector>
 
 class DbConnection;
 
 // A PostgreSQL function of the procedure's name whose OUT parameters are the outputs:
-// "SELECT * FROM name(inputs...)"; a void function's row carries no output and is ignored.
+// "SELECT * FROM name($1, ...)"; a void function's row carries no output and is ignored.
 class DbPostgresProcedure : public DbProcedure {
 public:
     DbPostgresProcedure(DbConnection& connection, const QString& name, const QList<DbParameter>& parameters);
     void Execute(QList<DbParameter>& parameters) override;
 
 private:
-    DbConnection& mConnection;
-    QSqlQuery mQuery;
+    // The result column of every parameter (-1: an input, or no such column); found on the first call.
+    void resolveColumns(const PgResult& result, const QList<DbParameter>& parameters);
+
+    PgStatement mStatement;
+    std::vector<std::optional<QByteArray>> mInputs;
+    std::optional<std::vector<int>> mColumns;
 };

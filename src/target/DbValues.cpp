@@ -3,7 +3,9 @@
 #include "target/DbError.h"
 #include "util/ZumError.h"
 
+#include <QLocale>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -40,6 +42,33 @@ std::optional<ZumDate> parseDateText(const QString& text) {
     return std::nullopt;
 }
 
+QString kindOf(DbParamType type) {
+    switch (type) {
+    case DbParamType::Int32:
+        return u"a 32-bit integer"_s;
+    case DbParamType::Double:
+        return u"a number"_s;
+    case DbParamType::DateTime:
+        return u"a date-time"_s;
+    case DbParamType::WText:
+    case DbParamType::Text:
+        break;
+    }
+    return u"text"_s;
+}
+
+// "yyyy-MM-dd HH:mm:ss.zzz" by hand: QDateTime::toString parses its pattern on every call, and a
+// write binds up to six dates.
+QByteArray postgresDateText(const QDateTime& dateTime) {
+    const QDate date = dateTime.date();
+    const QTime time = dateTime.time();
+    char text[32];
+    const int length =
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", date.year(), date.month(),
+                      date.day(), time.hour(), time.minute(), time.second(), time.msec());
+    return QByteArray(text, length);
+}
+
 } // namespace
 
 bool DbValues::IsNull(const QVariant& value) {
@@ -62,7 +91,7 @@ QVariant DbValues::ForBinding(const QVariant& value, DbBackend backend) {
     case DbBackend::Sqlite:
         return ZumDate::fromDateTime(*dateTime).format(ZumDate::Format::Sql);
     case DbBackend::Postgres:
-        return dateTime->toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s);
+        return QString::fromLatin1(postgresDateText(*dateTime));
     case DbBackend::Odbc:
     case DbBackend::Unknown:
         break;
@@ -87,6 +116,20 @@ std::optional<ZumDate> DbValues::ToDate(const QVariant& value, const QString& wh
 }
 
 QVariant DbValues::AsType(const QVariant& value, DbParamType type, const QString& what) {
+    if (type == DbParamType::DateTime) { // a date's own error names what the text was
+        const std::optional<ZumDate> date = ToDate(value, what);
+        return date ? QVariant(date->toDateTime()) : QVariant(QMetaType::fromType<QDateTime>());
+    }
+    if (std::optional<QVariant> typed = TryAsType(value, type))
+        return *std::move(typed);
+    NotConvertible(value, type, what);
+}
+
+void DbValues::NotConvertible(const QVariant& value, DbParamType type, const QString& what) {
+    notConvertible(value, what, kindOf(type));
+}
+
+std::optional<QVariant> DbValues::TryAsType(const QVariant& value, DbParamType type) {
     switch (type) {
     case DbParamType::Int32: {
         if (IsNull(value))
@@ -95,7 +138,7 @@ QVariant DbValues::AsType(const QVariant& value, DbParamType type, const QString
         const double number = value.toDouble(&ok);
         if (!ok || !std::isfinite(number) || number < std::numeric_limits<qint32>::min() - 0.5 ||
             number >= std::numeric_limits<qint32>::max() + 0.5)
-            notConvertible(value, what, u"a 32-bit integer"_s);
+            return std::nullopt;
         return QVariant::fromValue(qint32(qRound64(number)));
     }
     case DbParamType::Double: {
@@ -104,20 +147,52 @@ QVariant DbValues::AsType(const QVariant& value, DbParamType type, const QString
         bool ok = false;
         const double number = value.toDouble(&ok);
         if (!ok)
-            notConvertible(value, what, u"a number"_s);
+            return std::nullopt;
         return number;
     }
     case DbParamType::DateTime: {
-        const std::optional<ZumDate> date = ToDate(value, what);
-        return date ? QVariant(date->toDateTime()) : QVariant(QMetaType::fromType<QDateTime>());
+        if (IsNull(value))
+            return QVariant(QMetaType::fromType<QDateTime>());
+        if (const std::optional<QDateTime> dateTime = localDateTime(value))
+            return QVariant(*dateTime);
+        if (value.metaType() != QMetaType::fromType<QString>() &&
+            value.metaType() != QMetaType::fromType<QByteArray>())
+            return std::nullopt;
+        const QString text = value.toString().trimmed();
+        if (text.isEmpty())
+            return QVariant(QMetaType::fromType<QDateTime>());
+        const std::optional<ZumDate> date = parseDateText(text);
+        return date ? std::optional<QVariant>(date->toDateTime()) : std::nullopt;
     }
     case DbParamType::WText:
     case DbParamType::Text:
         if (IsNull(value))
             return QVariant(QMetaType::fromType<QString>());
         if (!value.canConvert<QString>())
-            notConvertible(value, what, u"text"_s);
+            return std::nullopt;
         return value.toString();
     }
     return value;
+}
+
+std::optional<QByteArray> DbValues::PostgresText(const QVariant& value) {
+    if (IsNull(value))
+        return std::nullopt;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+        return QByteArray::number(value.toInt());
+    case QMetaType::Double: {
+        const double number = value.toDouble();
+        if (std::isnan(number))
+            return QByteArray("NaN");
+        if (std::isinf(number))
+            return QByteArray(number > 0 ? "Infinity" : "-Infinity");
+        return QByteArray::number(number, 'g', QLocale::FloatingPointShortest);
+    }
+    default:
+        break;
+    }
+    if (const std::optional<QDateTime> dateTime = localDateTime(value))
+        return postgresDateText(*dateTime);
+    return value.toString().toUtf8();
 }

@@ -4,6 +4,7 @@
 #include "target/DbParameter.h"
 #include "util/ZumDate.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -23,6 +24,13 @@ public:
     // The value as the parameter type holds it (qint32, double, local QDateTime, QString); a null
     // stays null with that type. Throws ZumError naming `what` when it does not convert.
     static QVariant AsType(const QVariant& value, DbParamType type, const QString& what);
+    // The same without the error: nullopt when the value does not convert.
+    static std::optional<QVariant> TryAsType(const QVariant& value, DbParamType type);
+    // "does not hold <kind>" for a value that does not convert to the type.
+    [[noreturn]] static void NotConvertible(const QVariant& value, DbParamType type, const QString& what);
+
+    // A value as PostgreSQL's text form for a statement parameter; nullopt is null.
+    static std::optional<QByteArray> PostgresText(const QVariant& value);
 
     // Null, a null-typed value, or an invalid date-time.
     static bool IsNull(const QVariant& value);

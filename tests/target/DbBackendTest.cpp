@@ -3,6 +3,7 @@
 #include "target/DbCommand.h"
 #include "target/DbConnection.h"
 #include "target/DbError.h"
+#include "target/DbPreparedQuery.h"
 #include "target/DbRecordset.h"
 #include "target/DbUpdatableRow.h"
 #include "util/ZumError.h"
@@ -361,6 +362,82 @@ TEST_P(DbProcedureTest, MissingProcedureIsAnError) {
         ASSERT_EQ(mDb.Errors().size(), 1);
         EXPECT_EQ(mDb.Errors()[0].description, e.text());
     }
+}
+
+TEST_P(DbProcedureTest, NumbersAndTextsComeBackExactly) {
+    Setup(SqliteProcedures, PostgresProcedures);
+    DbCommand write(mDb, u"writeval"_s);
+    write.AppendParameter(u"date"_s, DbParamType::DateTime, DbParamDirection::Input);
+    write.AppendParameter(u"varid"_s, DbParamType::Int32, DbParamDirection::Input);
+    write.AppendParameter(u"value"_s, DbParamType::Double, DbParamDirection::Input);
+    write.AppendParameter(u"textvalue"_s, DbParamType::WText, DbParamDirection::Input);
+    write.AppendParameter(u"audituser"_s, DbParamType::Text, DbParamDirection::Input);
+    DbCommand seek(mDb, u"seekval"_s);
+    seek.AppendParameter(u"datestamp_1"_s, DbParamType::DateTime, DbParamDirection::Input);
+    seek.AppendParameter(u"varid_2"_s, DbParamType::Int32, DbParamDirection::Input);
+    seek.AppendParameter(u"curvalue_3"_s, DbParamType::Double, DbParamDirection::Output);
+    seek.AppendParameter(u"textvalue_4"_s, DbParamType::WText, DbParamDirection::Output);
+
+    const struct {
+        double value;
+        QString text;
+    } cases[] = {
+        {0.1 + 0.2, u"µg/l – Über 😀"_s},
+        {1e-300, u""_s},
+        {-1.7976931348623157e308, u"line\nbreak\ttab"_s},
+        {123456789.12345679, u"\\ and $1 and ?"_s},
+        {-0.0, u"'; DROP TABLE vals; --"_s},
+    };
+    int varid = 0;
+    for (const auto& c : cases) {
+        write.setValue(u"date"_s, QVariant::fromValue(stamp()));
+        write.setValue(u"varid"_s, ++varid);
+        write.setValue(u"value"_s, c.value);
+        write.setValue(u"textvalue"_s, c.text);
+        write.Execute();
+        seek.setValue(u"datestamp_1"_s, QVariant::fromValue(stamp()));
+        seek.setValue(u"varid_2"_s, varid);
+        seek.Execute();
+        EXPECT_EQ(seek.Value(u"curvalue_3"_s).toDouble(), c.value) << varid;
+        EXPECT_EQ(seek.Value(u"textvalue_4"_s).toString(), c.text) << varid;
+    }
+}
+
+TEST_P(DbProcedureTest, PreparedQueryRunsAgainAfterAReconnect) {
+    Setup(SqliteProcedures, PostgresProcedures);
+    DbRecordset::Execute(mDb,
+                         u"INSERT INTO vals (varid, stamp, value) VALUES (4, '2026-03-14 10:00:00', 2.5)"_s);
+    DbPreparedQuery probe(mDb, u"select count(varid) from vals"_s);
+    DbPreparedQuery none(mDb, u"select varid from vals where varid < 0"_s);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(probe.FirstValue().has_value()) << round;
+        EXPECT_EQ(probe.FirstValue()->toInt(), 1) << round;
+        EXPECT_EQ(none.FirstValue(), std::nullopt) << round;
+        mDb.Close();
+        EXPECT_THROW(probe.FirstValue(), ZumError) << round;
+        mDb.Open();
+    }
+    DbPreparedQuery broken(mDb, u"select count(*) from nosuchtable"_s);
+    EXPECT_THROW(broken.FirstValue(), ZumError);
+    EXPECT_EQ(probe.FirstValue()->toInt(), 1); // the connection stays usable
+}
+
+TEST_P(DbProcedureTest, PostgresStatementsEndWithTheirCommand) {
+    if (dialect() != Dialect::Postgres || GetParam().odbc)
+        GTEST_SKIP() << "server-side statements of the native PostgreSQL backend";
+    Setup(SqliteProcedures, PostgresProcedures);
+    const QString ours = u"SELECT COUNT(*) AS n FROM pg_prepared_statements WHERE name LIKE 'k47105%'"_s;
+    {
+        DbCommand seek(mDb, u"seekval"_s);
+        seek.AppendParameter(u"datestamp_1"_s, DbParamType::DateTime, DbParamDirection::Input);
+        seek.AppendParameter(u"varid_2"_s, DbParamType::Int32, DbParamDirection::Input);
+        seek.setValue(u"varid_2"_s, 1);
+        seek.Execute();
+        DbPreparedQuery probe(mDb, u"select 1"_s);
+        probe.FirstValue();
+        EXPECT_EQ(DbRecordset::Open(mDb, ours).Field(u"n"_s).toInt(), 2);
+    }
+    EXPECT_EQ(DbRecordset::Open(mDb, ours).Field(u"n"_s).toInt(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DbProcedureTest,
