@@ -52,6 +52,7 @@ bool CommonImport::StartImport(CommonVarGatherer& aVarGatgerer, bool TestMode) {
     mCatalogue = std::make_unique<CommonTypeVar>();
     mGatherer = &aVarGatgerer;
     mSource = std::make_unique<CustomSource>(gAInfoNavigator.get());
+    mSource->KeepRecordsForTheSameQuery(true);
     mTestMode = TestMode;
     if (!mCatalogue->ReadTidewell(aVarGatgerer))
         return false;
@@ -159,6 +160,8 @@ bool CommonImport::TXT_Query() {
             mSource->DestroyConnection();
             return false;
         }
+        if (mSource->ReusedRecords()) // counted when they were read
+            return true;
         mStats.readSeconds += std::max(timer.nsecsElapsed() / 1e9, MinimumSeconds);
         mStats.recordsRead += mSource->RecordCount();
         return true;

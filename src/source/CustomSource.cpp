@@ -205,6 +205,7 @@ const CommonTypeLimsMatchRec* CustomSource::Get_LimsRec() const {
 }
 
 void CustomSource::DestroyConnection() {
+    mRecordsQuery.clear(); // a new connection reads again
     if (!mConnection)
         return;
     try {
@@ -251,23 +252,43 @@ bool CustomSource::openConnection() {
 
 void CustomSource::ReadLIMSdata(bool& executionErrorOccured) {
     executionErrorOccured = true;
-    // A failed read leaves no records of an earlier window behind.
     mCursor = 0;
-    mCount = 0;
-    mRecords.clear();
-    if (!mConnection && !openConnection())
+    mReusedRecords = false;
+    if (!mConnection && !openConnection()) {
+        clearRecords(); // a failed read leaves no records of an earlier window behind
         return;
+    }
     try {
         QCoreApplication::processEvents();
         gCommentWriterEnabled = booleanSetting(u"TARGET\\COMMENTWRITER\\ENABLED"_s);
-        loadResultRecords();
+        const CustomSourceQuery::Settings settings = querySettings();
+        const QString sql = CustomSourceQuery::Build(settings, mStartDate, mEndDate);
+        if (mKeepRecords && sql == mRecordsQuery) {
+            // Facilities of one run usually share the window: one read serves them all.
+            mReusedRecords = true;
+            writeLog(u"CustomSource.LoadResultRecords() Records of the same query used again: "_s +
+                         QString::number(mCount),
+                     5);
+        } else {
+            clearRecords();
+            loadResultRecords(sql, settings.readTestComment);
+            mRecordsQuery = sql;
+        }
         executionErrorOccured = false;
     } catch (const std::exception& failure) {
+        clearRecords();
         ReportActivity(u"Unable to read records from source. Error : "_s + failureText(failure), 1);
     }
 }
 
-void CustomSource::loadResultRecords() {
+void CustomSource::clearRecords() {
+    mCursor = 0;
+    mCount = 0;
+    mRecords.clear();
+    mRecordsQuery.clear();
+}
+
+CustomSourceQuery::Settings CustomSource::querySettings() const {
     CustomSourceQuery::Settings query;
     query.locationColumn = setting(u"LIMS_LOC"_s);
     query.testColumn = setting(u"LIMS_TEST"_s);
@@ -275,16 +296,18 @@ void CustomSource::loadResultRecords() {
     query.tableOwner = setting(u"TABLEOWNER"_s);
     query.dialectType = int16Setting(u"K47105\\DB_CONN_DBMS_TYPE"_s);
     query.literalType = mSourceType;
-    const QString sql = CustomSourceQuery::Build(query, mStartDate, mEndDate);
-    writeLog(u"CustomSource.LoadResultRecords() Query : "_s + sql, 5);
+    return query;
+}
 
+void CustomSource::loadResultRecords(const QString& sql, bool readTestComment) {
+    writeLog(u"CustomSource.LoadResultRecords() Query : "_s + sql, 5);
     DbRecordset rows = DbRecordset::Open(*mConnection, sql);
     mRecords.reserve(static_cast<std::size_t>(rows.RecordCount()));
     for (rows.MoveFirst(); !rows.EOF_(); rows.MoveNext()) {
         const std::optional<ZumDate> collected = collectDate(rows);
         if (!collected)
             continue;
-        mRecords.push_back(recordFromRow(rows, *collected, query.readTestComment));
+        mRecords.push_back(recordFromRow(rows, *collected, readTestComment));
         ++mCount;
     }
     rows.Close();

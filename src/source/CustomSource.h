@@ -1,6 +1,7 @@
 #pragma once
 
 #include "source/CommonTypeLimsMatchRec.h"
+#include "source/CustomSourceQuery.h"
 #include "util/ZumDate.h"
 
 #include <QString>
@@ -29,8 +30,13 @@ public:
 
     void PrepareForNextFacility(const QString& strFacil);
     // Replaces the records with those of the window; executionErrorOccured is false only when
-    // the connection is usable and the whole read succeeded.
+    // the connection is usable and the whole read succeeded. With KeepRecordsForTheSameQuery, the
+    // same query on the same connection as the last read keeps that read's records.
     void ReadLIMSdata(bool& executionErrorOccured);
+    // For one import run, where the settings and the additional-info map stay as they are.
+    void KeepRecordsForTheSameQuery(bool keep) { mKeepRecords = keep; }
+    // True when the last ReadLIMSdata served the records of the read before it.
+    bool ReusedRecords() const { return mReusedRecords; }
 
     bool EOF_LimsRec() const { return mCursor >= mCount; }
     qint32 RecordCount() const { return mCount; }
@@ -45,7 +51,9 @@ public:
 
 private:
     bool openConnection();
-    void loadResultRecords();
+    void clearRecords();
+    CustomSourceQuery::Settings querySettings() const;
+    void loadResultRecords(const QString& sql, bool readTestComment);
     CommonTypeLimsMatchRec recordFromRow(const DbRecordset& rows, const ZumDate& collected,
                                          bool readTestComment);
     std::shared_ptr<HashTable<QString>> sourceFields(const DbRecordset& rows, bool readTestComment);
@@ -59,4 +67,7 @@ private:
     std::vector<CommonTypeLimsMatchRec> mRecords;
     qint32 mCursor = 0;
     qint32 mCount = 0;
+    QString mRecordsQuery; // the query that read mRecords; empty when they are not reusable
+    bool mReusedRecords = false;
+    bool mKeepRecords = false;
 };

@@ -251,6 +251,34 @@ TEST_F(CustomSourceTest, EveryReadReplacesTheRecordsAndRewindsTheCursor) {
     EXPECT_EQ(source.Get_LimsRec()->LimsTest, u"BOD"_s);
 }
 
+TEST_F(CustomSourceTest, OneRunReadsAWindowOnceForAllItsFacilities) {
+    source.KeepRecordsForTheSameQuery(true);
+    EXPECT_EQ(Read().size(), 6u);
+    EXPECT_FALSE(source.ReusedRecords());
+    Execute(u"DELETE FROM TESTS WHERE TESTID = 'DO'"_s, {}); // unseen until the window changes
+    EXPECT_EQ(Read().size(), 6u);
+    EXPECT_TRUE(source.ReusedRecords());
+
+    source.enddate(at(u"2026-03-14 23:00:00"_s)); // another window reads again
+    EXPECT_EQ(TestCodes(Read()), (QStringList{u"BOD"_s, u"PH"_s, u"TEMP"_s, u"TSS"_s}));
+    EXPECT_FALSE(source.ReusedRecords());
+    source.enddate(at(DayEnd));
+    EXPECT_EQ(Read().size(), 5u);
+
+    Execute(u"DELETE FROM TESTS WHERE TESTID = 'BOD'"_s, {});
+    source.DestroyConnection(); // a new connection reads again
+    EXPECT_EQ(Read().size(), 4u);
+    setSource(u"TABLEOWNER"_s, u"elsewhere"_s);
+    EXPECT_TRUE(Read(true).empty()); // a failed read keeps nothing to reuse
+    setSource(u"TABLEOWNER"_s, u""_s);
+    EXPECT_EQ(Read().size(), 4u);
+    EXPECT_FALSE(source.ReusedRecords());
+
+    source.KeepRecordsForTheSameQuery(false);
+    Execute(u"DELETE FROM TESTS WHERE TESTID = 'PH'"_s, {});
+    EXPECT_EQ(Read().size(), 3u);
+}
+
 TEST_F(CustomSourceTest, LogsTheQueryTheConnectionAndEachRow) {
     Read();
     const QStringList queries = LogMessagesStartingWith(u"CustomSource.LoadResultRecords() Query : "_s);
