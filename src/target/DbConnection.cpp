@@ -87,6 +87,7 @@ void DbConnection::applyCommandTimeout() {
 
 void DbConnection::Close() {
     release(false);
+    mKeptQueries.clear();
     if (!mDatabase.isValid())
         return;
     mDatabase.close();
@@ -124,6 +125,41 @@ QSqlQuery DbConnection::Run(const QString& sql, const QVariantList& values) {
     if (!ok)
         Fail(query.lastError());
     return query;
+}
+
+void DbConnection::RunKept(const QString& sql, const QVariantList& values,
+                           const std::function<void(QSqlQuery&)>& read) {
+    if (values.isEmpty()) {
+        QSqlQuery query = Run(sql);
+        read(query);
+        if (query.lastError().isValid())
+            Fail(query.lastError());
+        return;
+    }
+    RequireOpen();
+    constexpr qsizetype MostKeptQueries = 64;
+    auto kept = mKeptQueries.find(sql);
+    if (kept == mKeptQueries.end()) {
+        if (mKeptQueries.size() >= MostKeptQueries)
+            mKeptQueries.clear();
+        QSqlQuery query(mDatabase);
+        query.setForwardOnly(true);
+        if (!query.prepare(sql))
+            Fail(query.lastError());
+        kept = mKeptQueries.insert(sql, std::move(query));
+    }
+    QSqlQuery& query = kept.value();
+    for (qsizetype index = 0; index < values.size(); ++index)
+        query.bindValue(int(index), DbValues::ForBinding(values[index], mBackend));
+    const bool ran = query.exec();
+    if (ran)
+        read(query);
+    const QSqlError error = query.lastError();
+    query.finish(); // the result goes, the prepared statement stays
+    if (!ran || error.isValid()) {
+        mKeptQueries.erase(kept);
+        Fail(error);
+    }
 }
 
 void DbConnection::Fail(const QSqlError& error) {

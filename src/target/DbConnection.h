@@ -3,11 +3,13 @@
 #include "target/DbBackend.h"
 #include "target/DbError.h"
 
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 class DbConnectionClient;
 class QSqlError;
@@ -43,6 +45,10 @@ public:
     QSqlDatabase database() const { return mDatabase; }
     // Runs sql with the values bound to its ? placeholders in order; throws ZumError on failure.
     QSqlQuery Run(const QString& sql, const QVariantList& values = {});
+    // Runs sql like Run and hands the query to `read`, which reads what it needs before returning.
+    // A query with values stays prepared for the next call with the same text (on PostgreSQL one
+    // round trip instead of three); closing the connection drops the kept queries.
+    void RunKept(const QString& sql, const QVariantList& values, const std::function<void(QSqlQuery&)>& read);
     // Records the failure in the error list and throws it.
     [[noreturn]] void Fail(const QSqlError& error);
     [[noreturn]] void Fail(int number, const QString& description);
@@ -64,4 +70,5 @@ private:
     DbBackend mBackend = DbBackend::Unknown;
     QList<DbError> mErrors;
     QList<DbConnectionClient*> mClients;
+    QHash<QString, QSqlQuery> mKeptQueries;
 };

@@ -11,24 +11,19 @@
 using namespace Qt::StringLiterals;
 
 DbRecordset DbRecordset::Open(DbConnection& connection, const QString& sql, const QVariantList& boundValues) {
-    QSqlQuery query = connection.Run(sql, boundValues);
     DbRecordset result;
-    const QSqlRecord record = query.record();
-    for (int i = 0; i < record.count(); ++i) {
-        result.mNames.append(record.fieldName(i));
-        const QString key = record.fieldName(i).toLower();
-        if (!result.mColumns.contains(key)) // the first of equal names wins
-            result.mColumns.insert(key, i);
-    }
-    while (query.next()) {
-        QVariantList row;
-        row.reserve(record.count());
+    connection.RunKept(sql, boundValues, [&](QSqlQuery& query) {
+        const QSqlRecord record = query.record();
         for (int i = 0; i < record.count(); ++i)
-            row.append(query.value(i));
-        result.mRows.append(std::move(row));
-    }
-    if (query.lastError().isValid())
-        connection.Fail(query.lastError());
+            result.mNames.append(record.fieldName(i));
+        while (query.next()) {
+            QVariantList row;
+            row.reserve(record.count());
+            for (int i = 0; i < record.count(); ++i)
+                row.append(query.value(i));
+            result.mRows.append(std::move(row));
+        }
+    });
     result.mOpen = true;
     return result;
 }
@@ -89,11 +84,11 @@ void DbRecordset::requireCurrent() const {
 
 qsizetype DbRecordset::columnOf(const QString& name) const {
     requireOpen();
-    const auto found = mColumns.constFind(name.toLower());
-    if (found == mColumns.cend())
-        throw ZumError(
-            DbError::ItemNotFound,
-            u"Item cannot be found in the collection corresponding to the requested name or ordinal: "_s %
-                name);
-    return found.value();
+    // A walk over a few names beats lower-casing the name on every call; the first of equal names wins.
+    for (qsizetype column = 0; column < mNames.size(); ++column)
+        if (mNames[column].compare(name, Qt::CaseInsensitive) == 0)
+            return column;
+    throw ZumError(
+        DbError::ItemNotFound,
+        u"Item cannot be found in the collection corresponding to the requested name or ordinal: "_s % name);
 }

@@ -41,7 +41,6 @@ private:
 
     bool mOpen = false;
     QStringList mNames;
-    QHash<QString, qsizetype> mColumns; // lower-case name -> index
     QList<QVariantList> mRows;
     qsizetype mPosition = 0;
 };

@@ -130,6 +130,30 @@ TEST_P(DbQueryTest, RecordsetKeepsNullsDatesAndBoundTextIntact) {
     EXPECT_EQ(DbRecordset::Open(mDb, u"SELECT COUNT(*) AS n FROM items"_s).Field(u"N"_s).toInt(), 3);
 }
 
+TEST_P(DbQueryTest, BoundQueryRunsAgainWithNewValuesFailuresAndReconnects) {
+    Setup({u"CREATE TABLE items (id INTEGER, name TEXT)"_s}, u"CREATE TABLE items (id integer, name text)"_s);
+    for (int id = 1; id <= 3; ++id)
+        DbRecordset::Execute(mDb, u"INSERT INTO items (id, name) VALUES (?, ?)"_s,
+                             {id, QString(u"item "_s + QString::number(id))});
+    const QString byId = u"SELECT name FROM items WHERE id = ?"_s;
+    const auto nameOf = [&](const QVariant& id) {
+        const DbRecordset rs = DbRecordset::Open(mDb, byId, {id});
+        return rs.EOF_() ? u"none"_s : rs.Field(u"name"_s).toString();
+    };
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(nameOf(2), u"item 2"_s) << round;
+        EXPECT_EQ(nameOf(7), u"none"_s) << round;
+        EXPECT_EQ(nameOf(3), u"item 3"_s) << round;
+        if (dialect() == Dialect::Postgres) { // not an integer: the server refuses it
+            EXPECT_THROW(nameOf(u"three"_s), ZumError) << round;
+        }
+        EXPECT_EQ(nameOf(1), u"item 1"_s) << round;
+        mDb.Close();
+        EXPECT_THROW(nameOf(1), ZumError) << round;
+        mDb.Open();
+    }
+}
+
 TEST_P(DbQueryTest, FailuresRaiseTheDriverErrorAndFillTheErrorList) {
     try {
         DbRecordset::Open(mDb, u"SELECT x FROM nosuchtable"_s);
