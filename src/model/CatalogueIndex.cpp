@@ -1,9 +1,18 @@
 #include "model/CatalogueIndex.h"
 
+#include <charconv>
+
 QString CatalogueIndex::TupleKey(const QStringList& fields) {
+    // Built for every record of every facility: one allocation, no number texts.
+    qsizetype size = 0;
+    for (const QString& field : fields)
+        size += field.size() + 21;
     QString key;
+    key.reserve(size);
     for (const QString& field : fields) {
-        key += QString::number(field.size());
+        char digits[20];
+        const auto end = std::to_chars(digits, digits + sizeof digits, field.size()).ptr;
+        key += QLatin1StringView(digits, end - digits);
         key += u':';
         key += field;
     }

@@ -13,9 +13,10 @@ bool tracing() {
     return gLogger && gLogger->Verbosity() >= TraceLevel;
 }
 
-void trace(const QString& text) {
+// The text is made only when traced: the finder runs for every record of every facility.
+template <typename Text> void trace(const Text& text) {
     if (tracing())
-        gLogger->WriteLog(text, TraceLevel);
+        gLogger->WriteLog(QString(text), TraceLevel);
 }
 
 } // namespace
@@ -24,11 +25,12 @@ bool CustomSourceMatchFinder::MatchExists(const CommonTypeVar& aCommonTypeVar,
                                           const CommonTypeLimsMatchRec& aCommonTypeLimsMatchRec,
                                           const QString& aFacilID) {
     trace(u"Begin MatchExists"_s);
-    mRecord = aCommonTypeLimsMatchRec;
+    mResult = aCommonTypeLimsMatchRec.LimsResult;
     mCatalogue = &aCommonTypeVar;
     mFacilID = aFacilID;
 
-    const QString result = aCommonTypeVar.GetVarFromLocTest(aFacilID, mRecord.LimsLocation, mRecord.LimsTest);
+    const QString result = aCommonTypeVar.GetVarFromLocTest(aFacilID, aCommonTypeLimsMatchRec.LimsLocation,
+                                                            aCommonTypeLimsMatchRec.LimsTest);
     const bool found = !result.isEmpty();
     if (found) {
         mMatches.clear();
@@ -81,6 +83,6 @@ QVariant CustomSourceMatchFinder::getCustomResult() const {
     trace(u"Begin getCustomResult"_s);
     if (!mCurrent)
         return {};
-    trace(u"getCustomResult="_s + mRecord.LimsResult.toString());
-    return mRecord.LimsResult;
+    trace(u"getCustomResult="_s + mResult.toString());
+    return mResult;
 }

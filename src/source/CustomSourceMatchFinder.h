@@ -24,7 +24,7 @@ public:
     QVariant getCustomResult() const;
 
 private:
-    CommonTypeLimsMatchRec mRecord;
+    QVariant mResult; // the record's result
     const CommonTypeVar* mCatalogue = nullptr;
     QString mFacilID;
     QStringList mMatches;

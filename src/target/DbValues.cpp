@@ -62,7 +62,7 @@ QString kindOf(DbParamType type) {
 QByteArray postgresDateText(const QDateTime& dateTime) {
     const QDate date = dateTime.date();
     const QTime time = dateTime.time();
-    char text[32];
+    char text[40];
     const int length =
         std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", date.year(), date.month(),
                       date.day(), time.hour(), time.minute(), time.second(), time.msec());
