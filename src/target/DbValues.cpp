@@ -59,14 +59,28 @@ QString kindOf(DbParamType type) {
 
 // "yyyy-MM-dd HH:mm:ss.zzz" by hand: QDateTime::toString parses its pattern on every call, and a
 // write binds up to six dates.
-QByteArray postgresDateText(const QDateTime& dateTime) {
-    const QDate date = dateTime.date();
-    const QTime time = dateTime.time();
+QByteArray postgresDateText(const QDate& date, const QTime& time) {
     char text[40];
     const int length =
         std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", date.year(), date.month(),
                       date.day(), time.hour(), time.minute(), time.second(), time.msec());
     return QByteArray(text, length);
+}
+
+QByteArray postgresDateText(const QDateTime& dateTime) {
+    return postgresDateText(dateTime.date(), dateTime.time());
+}
+
+// A ZumDate the local clock shows, bound straight from its parts: each local-time conversion
+// costs about as much as the rest of a value's parameters together. A time that daylight saving
+// skips takes the long way through QDateTime, which moves it past the gap.
+std::optional<ZumDate> existingLocalDate(const QVariant& value) {
+    if (value.metaType() != QMetaType::fromType<ZumDate>())
+        return std::nullopt;
+    const ZumDate date = value.value<ZumDate>();
+    if (!QDateTime(date.date(), date.timeOfDay()).isValid())
+        return std::nullopt;
+    return date;
 }
 
 } // namespace
@@ -82,6 +96,12 @@ bool DbValues::IsNull(const QVariant& value) {
 }
 
 QVariant DbValues::ForBinding(const QVariant& value, DbBackend backend) {
+    if (backend == DbBackend::Sqlite || backend == DbBackend::Postgres) {
+        if (const std::optional<ZumDate> date = existingLocalDate(value))
+            return backend == DbBackend::Sqlite
+                       ? date->format(ZumDate::Format::Sql)
+                       : QString::fromLatin1(postgresDateText(date->date(), date->timeOfDay()));
+    }
     const std::optional<QDateTime> dateTime = localDateTime(value);
     if (!dateTime)
         return value;
@@ -153,6 +173,8 @@ std::optional<QVariant> DbValues::TryAsType(const QVariant& value, DbParamType t
     case DbParamType::DateTime: {
         if (IsNull(value))
             return QVariant(QMetaType::fromType<QDateTime>());
+        if (value.metaType() == QMetaType::fromType<ZumDate>())
+            return value; // converted when bound, the cheapest way the backend allows
         if (const std::optional<QDateTime> dateTime = localDateTime(value))
             return QVariant(*dateTime);
         if (value.metaType() != QMetaType::fromType<QString>() &&
@@ -192,6 +214,8 @@ std::optional<QByteArray> DbValues::PostgresText(const QVariant& value) {
     default:
         break;
     }
+    if (const std::optional<ZumDate> date = existingLocalDate(value))
+        return postgresDateText(date->date(), date->timeOfDay());
     if (const std::optional<QDateTime> dateTime = localDateTime(value))
         return postgresDateText(*dateTime);
     return value.toString().toUtf8();

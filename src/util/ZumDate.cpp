@@ -231,6 +231,10 @@ QDateTime ZumDate::toDateTime() const {
     return QDateTime(date, time, Qt::OffsetFromUTC, offsetBefore).toLocalTime();
 }
 
+QTime ZumDate::timeOfDay() const {
+    return QTime::fromMSecsSinceStartOfDay(int(parts().msOfDay));
+}
+
 QDate ZumDate::date() const {
     return ZeroDate.addDays(parts().day);
 }

@@ -34,6 +34,8 @@ public:
     static ZumDate now();
     // A local time that falls into a daylight-saving gap comes out shifted forward by the gap.
     QDateTime toDateTime() const;
+    // The wall-clock time of day, to the millisecond; no time-zone rule is applied.
+    QTime timeOfDay() const;
     QDate date() const;
 
     ZumDate datePart() const;
