@@ -12,6 +12,8 @@ class CatalogueIndex {
 public:
     // One key per tuple; fields are length-prefixed so no field value can fake a boundary.
     static QString TupleKey(const QStringList& fields);
+    // The key of the tuple (facility, codes...), without building the list.
+    static QString TupleKey(const QString& facility, const QStringList& codes);
 
     void Add(const QString& tupleKey, qint32 position);
     // The positions of the tuple, ascending; empty when none.

@@ -394,7 +394,7 @@ std::vector<QStringList> CommonTypeVar::recordTuples(Finder finder, const Common
 
 const std::vector<qint32>& CommonTypeVar::matches(Finder finder, const QString& facilId,
                                                   const QStringList& codes, const QString& separator) const {
-    return index(finder, separator).Find(CatalogueIndex::TupleKey(QStringList{facilId} + codes));
+    return index(finder, separator).Find(CatalogueIndex::TupleKey(facilId, codes));
 }
 
 QString CommonTypeVar::resultString(const std::vector<qint32>& positions) const {

@@ -31,7 +31,7 @@ void DbPostgresProcedure::Execute(QList<DbParameter>& parameters) {
     mInputs.clear();
     for (const DbParameter& parameter : parameters)
         if (parameter.isInput())
-            mInputs.push_back(DbValues::PostgresText(parameter.value));
+            mInputs.push_back(DbValues::PostgresText(parameter.value, &mDays));
     const PgResult result = mStatement.Execute(mInputs);
     if (!mColumns)
         resolveColumns(result, parameters);

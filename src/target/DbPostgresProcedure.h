@@ -2,6 +2,7 @@
 
 #include "target/DbProcedure.h"
 #include "target/PgStatement.h"
+#include "util/LocalClockDays.h"
 
 #include <optional>
 #include <vector>
@@ -22,4 +23,5 @@ private:
     PgStatement mStatement;
     std::vector<std::optional<QByteArray>> mInputs;
     std::optional<std::vector<int>> mColumns;
+    LocalClockDays mDays;
 };

@@ -1,6 +1,7 @@
 #include "target/DbValues.h"
 
 #include "target/DbError.h"
+#include "util/LocalClockDays.h"
 #include "util/ZumError.h"
 
 #include <QLocale>
@@ -74,11 +75,14 @@ QByteArray postgresDateText(const QDateTime& dateTime) {
 // A ZumDate the local clock shows, bound straight from its parts: each local-time conversion
 // costs about as much as the rest of a value's parameters together. A time that daylight saving
 // skips takes the long way through QDateTime, which moves it past the gap.
-std::optional<ZumDate> existingLocalDate(const QVariant& value) {
+std::optional<ZumDate> existingLocalDate(const QVariant& value, LocalClockDays* days) {
     if (value.metaType() != QMetaType::fromType<ZumDate>())
         return std::nullopt;
     const ZumDate date = value.value<ZumDate>();
-    if (!QDateTime(date.date(), date.timeOfDay()).isValid())
+    const QDate day = date.date();
+    if (days && days->IsSteady(day))
+        return date;
+    if (!QDateTime(day, date.timeOfDay()).isValid())
         return std::nullopt;
     return date;
 }
@@ -97,7 +101,7 @@ bool DbValues::IsNull(const QVariant& value) {
 
 QVariant DbValues::ForBinding(const QVariant& value, DbBackend backend) {
     if (backend == DbBackend::Sqlite || backend == DbBackend::Postgres) {
-        if (const std::optional<ZumDate> date = existingLocalDate(value))
+        if (const std::optional<ZumDate> date = existingLocalDate(value, nullptr))
             return backend == DbBackend::Sqlite
                        ? date->format(ZumDate::Format::Sql)
                        : QString::fromLatin1(postgresDateText(date->date(), date->timeOfDay()));
@@ -197,7 +201,7 @@ std::optional<QVariant> DbValues::TryAsType(const QVariant& value, DbParamType t
     return value;
 }
 
-std::optional<QByteArray> DbValues::PostgresText(const QVariant& value) {
+std::optional<QByteArray> DbValues::PostgresText(const QVariant& value, LocalClockDays* days) {
     if (IsNull(value))
         return std::nullopt;
     switch (value.typeId()) {
@@ -214,7 +218,7 @@ std::optional<QByteArray> DbValues::PostgresText(const QVariant& value) {
     default:
         break;
     }
-    if (const std::optional<ZumDate> date = existingLocalDate(value))
+    if (const std::optional<ZumDate> date = existingLocalDate(value, days))
         return postgresDateText(date->date(), date->timeOfDay());
     if (const std::optional<QDateTime> dateTime = localDateTime(value))
         return postgresDateText(*dateTime);

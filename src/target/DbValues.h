@@ -9,6 +9,8 @@
 #include <QVariant>
 #include <optional>
 
+class LocalClockDays;
+
 // Conversions between the program's values and what each backend binds and returns.
 class DbValues {
 public:
@@ -30,8 +32,9 @@ public:
     // "does not hold <kind>" for a value that does not convert to the type.
     [[noreturn]] static void NotConvertible(const QVariant& value, DbParamType type, const QString& what);
 
-    // A value as PostgreSQL's text form for a statement parameter; nullopt is null.
-    static std::optional<QByteArray> PostgresText(const QVariant& value);
+    // A value as PostgreSQL's text form for a statement parameter; nullopt is null. `days`, when
+    // given, remembers which days need no daylight-saving check.
+    static std::optional<QByteArray> PostgresText(const QVariant& value, LocalClockDays* days = nullptr);
 
     // Null, a null-typed value, or an invalid date-time.
     static bool IsNull(const QVariant& value);

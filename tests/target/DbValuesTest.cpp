@@ -1,6 +1,7 @@
 // How date-times are bound: the local clock's wall time, whichever form the date arrives in.
 #include "target/DbValues.h"
 
+#include "util/LocalClockDays.h"
 #include "util/ScopedTimeZone.h"
 #include "util/ZumDate.h"
 
@@ -31,6 +32,7 @@ TEST(DbValues, DatesBindAsTheLocalClockShowsThem) {
         // Shown twice in autumn: the wall time stays.
         {at(u"2026-10-25 02:30:00"_s), "2026-10-25 02:30:00.000", u"2026-10-25 02:30:00"_s},
     };
+    LocalClockDays days; // shared by every case, as one procedure's calls share it
     for (const auto& c : cases) {
         SCOPED_TRACE(c.postgres);
         const QVariant asZumDate = QVariant::fromValue(c.date);
@@ -38,6 +40,7 @@ TEST(DbValues, DatesBindAsTheLocalClockShowsThem) {
         for (const QVariant& value : {asZumDate, asDateTime}) {
             const QVariant typed = DbValues::AsType(value, DbParamType::DateTime, u"date"_s);
             EXPECT_EQ(DbValues::PostgresText(value), QByteArray(c.postgres));
+            EXPECT_EQ(DbValues::PostgresText(value, &days), QByteArray(c.postgres));
             EXPECT_EQ(DbValues::ForBinding(value, DbBackend::Postgres).toString(),
                       QString::fromLatin1(c.postgres));
             EXPECT_EQ(DbValues::ForBinding(value, DbBackend::Sqlite).toString(), c.sqlite);
@@ -48,6 +51,9 @@ TEST(DbValues, DatesBindAsTheLocalClockShowsThem) {
         }
     }
     EXPECT_EQ(DbValues::PostgresText(QVariant(QMetaType::fromType<QDateTime>())), std::nullopt);
+    EXPECT_FALSE(days.IsSteady(QDate(2026, 3, 29)));  // 23 hours
+    EXPECT_FALSE(days.IsSteady(QDate(2026, 10, 25))); // 25 hours
+    EXPECT_TRUE(days.IsSteady(QDate(2026, 3, 30)));
 }
 
 } // namespace
