@@ -6,7 +6,6 @@
 
 #include <QLocale>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -58,14 +57,32 @@ QString kindOf(DbParamType type) {
     return u"text"_s;
 }
 
-// "yyyy-MM-dd HH:mm:ss.zzz" by hand: QDateTime::toString parses its pattern on every call, and a
-// write binds up to six dates.
+// "yyyy-MM-dd HH:mm:ss.zzz" by hand: QDateTime::toString parses its pattern and snprintf its
+// format on every call, and a written value binds up to six dates.
 QByteArray postgresDateText(const QDate& date, const QTime& time) {
-    char text[40];
-    const int length =
-        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", date.year(), date.month(),
-                      date.day(), time.hour(), time.minute(), time.second(), time.msec());
-    return QByteArray(text, length);
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    if (year < 0 || year > 9999) // outside what four digits hold: let Qt spell it
+        return QDateTime(date, time).toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s).toLatin1();
+    char text[23];
+    const auto put = [&text](int at, int value, int digits) {
+        for (int i = at + digits - 1; i >= at; --i, value /= 10)
+            text[i] = char('0' + value % 10);
+    };
+    put(0, year, 4);
+    text[4] = '-';
+    put(5, month, 2);
+    text[7] = '-';
+    put(8, day, 2);
+    text[10] = ' ';
+    put(11, time.hour(), 2);
+    text[13] = ':';
+    put(14, time.minute(), 2);
+    text[16] = ':';
+    put(17, time.second(), 2);
+    text[19] = '.';
+    put(20, time.msec(), 3);
+    return QByteArray(text, sizeof text);
 }
 
 QByteArray postgresDateText(const QDateTime& dateTime) {
@@ -156,6 +173,8 @@ void DbValues::NotConvertible(const QVariant& value, DbParamType type, const QSt
 std::optional<QVariant> DbValues::TryAsType(const QVariant& value, DbParamType type) {
     switch (type) {
     case DbParamType::Int32: {
+        if (value.metaType() == QMetaType::fromType<qint32>())
+            return value; // the common case, without the conversion machinery
         if (IsNull(value))
             return QVariant(QMetaType::fromType<qint32>());
         bool ok = false;
@@ -166,6 +185,8 @@ std::optional<QVariant> DbValues::TryAsType(const QVariant& value, DbParamType t
         return QVariant::fromValue(qint32(qRound64(number)));
     }
     case DbParamType::Double: {
+        if (value.metaType() == QMetaType::fromType<double>())
+            return value;
         if (IsNull(value))
             return QVariant(QMetaType::fromType<double>());
         bool ok = false;
