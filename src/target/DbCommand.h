@@ -30,7 +30,7 @@ public:
     // Null allowed. Throws ZumError when the value does not fit the parameter's type or size.
     void setValue(const QString& name, const QVariant& value);
     void Execute();
-    // An output after the call, as its type holds it (qint32, double, local QDateTime, QString), or null.
+    // An output after the call, as its type holds it (qint32, double, ZumDate, QString), or null.
     QVariant Value(const QString& name) const;
     std::optional<ZumDate> DateValue(const QString& name) const;
     // How outputs come back over ODBC; to be set before the first Execute.

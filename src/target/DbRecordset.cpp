@@ -86,7 +86,7 @@ qsizetype DbRecordset::columnOf(const QString& name) const {
     requireOpen();
     // A walk over a few names beats lower-casing the name on every call; the first of equal names wins.
     for (qsizetype column = 0; column < mNames.size(); ++column)
-        if (mNames[column].compare(name, Qt::CaseInsensitive) == 0)
+        if (mNames[column].size() == name.size() && mNames[column].compare(name, Qt::CaseInsensitive) == 0)
             return column;
     throw ZumError(
         DbError::ItemNotFound,

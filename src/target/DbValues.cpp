@@ -159,7 +159,7 @@ std::optional<ZumDate> DbValues::ToDate(const QVariant& value, const QString& wh
 QVariant DbValues::AsType(const QVariant& value, DbParamType type, const QString& what) {
     if (type == DbParamType::DateTime) { // a date's own error names what the text was
         const std::optional<ZumDate> date = ToDate(value, what);
-        return date ? QVariant(date->toDateTime()) : QVariant(QMetaType::fromType<QDateTime>());
+        return date ? QVariant::fromValue(*date) : QVariant(QMetaType::fromType<QDateTime>());
     }
     if (std::optional<QVariant> typed = TryAsType(value, type))
         return *std::move(typed);
@@ -198,10 +198,11 @@ std::optional<QVariant> DbValues::TryAsType(const QVariant& value, DbParamType t
     case DbParamType::DateTime: {
         if (IsNull(value))
             return QVariant(QMetaType::fromType<QDateTime>());
+        // Held as a ZumDate, converted only when bound, the cheapest way the backend allows.
         if (value.metaType() == QMetaType::fromType<ZumDate>())
-            return value; // converted when bound, the cheapest way the backend allows
+            return value;
         if (const std::optional<QDateTime> dateTime = localDateTime(value))
-            return QVariant(*dateTime);
+            return QVariant::fromValue(ZumDate::fromDateTime(*dateTime));
         if (value.metaType() != QMetaType::fromType<QString>() &&
             value.metaType() != QMetaType::fromType<QByteArray>())
             return std::nullopt;
@@ -209,7 +210,7 @@ std::optional<QVariant> DbValues::TryAsType(const QVariant& value, DbParamType t
         if (text.isEmpty())
             return QVariant(QMetaType::fromType<QDateTime>());
         const std::optional<ZumDate> date = parseDateText(text);
-        return date ? std::optional<QVariant>(date->toDateTime()) : std::nullopt;
+        return date ? std::optional<QVariant>(QVariant::fromValue(*date)) : std::nullopt;
     }
     case DbParamType::WText:
     case DbParamType::Text:

@@ -23,11 +23,11 @@ public:
     // Null (or an invalid date-time) gives nullopt; anything else throws ZumError naming `what`.
     static std::optional<ZumDate> ToDate(const QVariant& value, const QString& what);
 
-    // The value as the parameter type holds it (qint32, double, local QDateTime, QString); a null
+    // The value as the parameter type holds it (qint32, double, ZumDate, QString); a null
     // stays null with that type. Throws ZumError naming `what` when it does not convert.
     static QVariant AsType(const QVariant& value, DbParamType type, const QString& what);
-    // The same without the error: nullopt when the value does not convert. A ZumDate for a
-    // date-time stays a ZumDate, converted only when bound.
+    // The same without the error: nullopt when the value does not convert. Date-times are held as
+    // ZumDate wall-clock times, converted only when bound.
     static std::optional<QVariant> TryAsType(const QVariant& value, DbParamType type);
     // "does not hold <kind>" for a value that does not convert to the type.
     [[noreturn]] static void NotConvertible(const QVariant& value, DbParamType type, const QString& what);

@@ -348,8 +348,9 @@ TEST_P(DbProcedureTest, CommandRunsManyTimesWithInputsAndOutputs) {
         EXPECT_EQ(seek.Value(u"textvalue_4"_s).isNull(), i == 2) << i;
         EXPECT_EQ(seek.Value(u"textvalue_4"_s).toString(), text(i).toString()) << i;
         EXPECT_EQ(seek.DateValue(u"datestamp_out"_s), stamp().addMinutes(60 * i)) << i;
-        EXPECT_EQ(seek.Value(u"datestamp_out"_s).toDateTime(), StampTime.addSecs(3600 * i)) << i;
-        EXPECT_EQ(seek.Value(u"datestamp_out"_s).metaType(), QMetaType::fromType<QDateTime>());
+        EXPECT_EQ(seek.Value(u"datestamp_out"_s).value<ZumDate>().toDateTime(), StampTime.addSecs(3600 * i))
+            << i;
+        EXPECT_EQ(seek.Value(u"datestamp_out"_s).metaType(), QMetaType::fromType<ZumDate>());
         EXPECT_EQ(seek.Value(u"audituser"_s).toString(), u"VIA_K47105"_s);
         EXPECT_TRUE(seek.Value(u"status"_s).isNull());
     }

@@ -44,7 +44,7 @@ END $$;)"_s));
         command.Execute();
         EXPECT_EQ(command.Value(u"n_out"_s).toInt(), n + 1);
         EXPECT_EQ(command.Value(u"word_out"_s).toString(), u"it's;"_s + QString::number(n) + u"!"_s);
-        EXPECT_EQ(command.Value(u"day_out"_s).toDateTime(), day.addDays(n + 1));
+        EXPECT_EQ(command.Value(u"day_out"_s).value<ZumDate>().toDateTime(), day.addDays(n + 1));
         EXPECT_DOUBLE_EQ(command.Value(u"half"_s).toDouble(), n / 2.0);
     }
 }
