@@ -15,7 +15,7 @@ namespace {
 
 constexpr qint32 KeyTableBuckets = 4096;
 const char* const RootName = "zumconfigurationxml";
-const char* const SpecElementName = "spec";
+const char* const VersionElementName = "spec"; // the name stored files use
 const char* const DataName = "data";
 const char* const ArticleAddress = "https://support.k47105.example/kb/10781";
 
@@ -146,7 +146,7 @@ bool ZumConfiguration::SaveConfig() {
             Log(u"EncyptTree() failed in ZumConfiguration.SaveConfig(). Will have to save without requested encyption."_s,
                 2);
     }
-    root.child(SpecElementName).attribute("encrypted").set_value(encrypted ? "True" : "False");
+    root.child(VersionElementName).attribute("encrypted").set_value(encrypted ? "True" : "False");
     // Unsaved changes stay flagged when the file could not be written.
     const bool saved = SaveXML(document, mPath);
     if (saved)
@@ -216,13 +216,13 @@ bool ZumConfiguration::ValidateXMLformat(pugi::xml_node root) const {
         const auto children = root.children(name);
         return std::distance(children.begin(), children.end());
     };
-    if (count(SpecElementName) != 1 || count(DataName) != 1)
+    if (count(VersionElementName) != 1 || count(DataName) != 1)
         return false;
-    const pugi::xml_node specElement = root.child(SpecElementName);
-    const pugi::xml_attribute version = specElement.attribute("version");
+    const pugi::xml_node versionElement = root.child(VersionElementName);
+    const pugi::xml_attribute version = versionElement.attribute("version");
     if (!version || std::string_view(version.value()) != "1")
         return false;
-    const pugi::xml_attribute encrypted = specElement.attribute("encrypted");
+    const pugi::xml_attribute encrypted = versionElement.attribute("encrypted");
     mUndecryptedData = false;
     if (encrypted && std::string_view(encrypted.value()) == "True" && !DecryptTree(root.child(DataName))) {
         Log(u"Failed to decrypt XML data in ZumConfiguration.ValidateXMLformat()"_s, 0);
@@ -299,10 +299,10 @@ bool ZumConfiguration::BuildDocument(pugi::xml_document& document) const {
     declaration.append_attribute("version").set_value("1.0");
     declaration.append_attribute("encoding").set_value("UTF-8");
     pugi::xml_node root = document.append_child(RootName);
-    pugi::xml_node specElement = root.append_child(SpecElementName);
-    specElement.append_attribute("version").set_value("1");
-    specElement.append_attribute("encrypted").set_value("False");
-    specElement.text().set(ArticleAddress);
+    pugi::xml_node versionElement = root.append_child(VersionElementName);
+    versionElement.append_attribute("version").set_value("1");
+    versionElement.append_attribute("encrypted").set_value("False");
+    versionElement.text().set(ArticleAddress);
     return TreeHashToXML(root.append_child(DataName));
 }
 

@@ -23,8 +23,8 @@ const QString DecryptFailed = u"Failed to decrypt XML data in ZumConfiguration.V
 const QString Verbosity = u"OPTIONS\\LOG_VERBOSITY"_s;
 
 QByteArray configFile(const QByteArray& dataContent,
-                      const QByteArray& specAttributes = R"(version="1" encrypted="False")") {
-    return "<zumconfigurationxml>\n  <spec " + specAttributes + ">kb</spec>\n  <data>" + dataContent +
+                      const QByteArray& versionAttributes = R"(version="1" encrypted="False")") {
+    return "<zumconfigurationxml>\n  <spec " + versionAttributes + ">kb</spec>\n  <data>" + dataContent +
            "</data>\n</zumconfigurationxml>\n";
 }
 
@@ -116,10 +116,10 @@ TEST_F(ZumConfigurationTest, FirstReadWritesDefaultFileWithEveryKeyInTableOrder)
     QMap<QString, QStringList> childrenOf;
     collectChildren(root, {}, childrenOf);
     EXPECT_EQ(childrenOf.value({}), QStringList({u"spec"_s, u"data"_s}));
-    const pugi::xml_node specElement = root.child("spec");
-    EXPECT_STREQ(specElement.attribute("version").value(), "1");
-    EXPECT_STREQ(specElement.attribute("encrypted").value(), "False");
-    EXPECT_STRNE(specElement.child_value(), "");
+    const pugi::xml_node versionElement = root.child("spec");
+    EXPECT_STREQ(versionElement.attribute("version").value(), "1");
+    EXPECT_STREQ(versionElement.attribute("encrypted").value(), "False");
+    EXPECT_STRNE(versionElement.child_value(), "");
 
     const pugi::xml_node data = root.child("data");
     const QStringList keys = cfg.Keys();
@@ -235,8 +235,8 @@ TEST_F(ZumConfigurationTest, RejectedFilesChangeNothing) {
         {"other root", "<config><spec version=\"1\"/><data>" + VerbosityFive + "</data></config>",
          validateFailed},
         {"two data", configFile(VerbosityFive + "</data><data>"), validateFailed},
-        {"two spec", configFile(VerbosityFive, "version=\"1\" encrypted=\"False\"/><spec version=\"1\""),
-         validateFailed},
+        {"two version elements",
+         configFile(VerbosityFive, "version=\"1\" encrypted=\"False\"/><spec version=\"1\""), validateFailed},
         {"missing spec", "<zumconfigurationxml><data>" + VerbosityFive + "</data></zumconfigurationxml>",
          validateFailed},
         {"missing data", "<zumconfigurationxml><spec version=\"1\"/></zumconfigurationxml>", validateFailed},
