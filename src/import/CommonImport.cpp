@@ -39,8 +39,8 @@ double secondsSinceMidnight() {
 
 QString writeLine(const QString& kind, const ZumDate& date, const CommonTypeVarRec& variable,
                   const QString& text) {
-    return kind + u" "_s + date.format(ZumDate::UsSlashed).left(16) + u"  "_s + variable.gFacilID() + u":"_s +
-           QString::number(variable.gNumber()) + u"\t"_s + variable.gName() + u"\t"_s + text;
+    return kind % u' ' % QStringView(date.format(ZumDate::UsSlashed)).left(16) % u"  " % variable.gFacilID() %
+           u':' % QString::number(variable.gNumber()) % u'\t' % variable.gName() % u'\t' % text;
 }
 
 } // namespace
@@ -127,9 +127,10 @@ bool CommonImport::writeRecord(const CommonTypeLimsMatchRec& record, qint32 numb
     CustomSourceMatchFinder finder;
     if (!finder.MatchExists(*mCatalogue, record, facility))
         return true;
-    ReportActivity(u"Found "_s + QString::number(finder.RecordCound()) +
-                       u" variables matching source record #"_s + QString::number(number),
-                   3);
+    if (gLogger->Verbosity() >= 3) // built for every matched record, shown only when asked for
+        ReportActivity(u"Found "_s + QString::number(finder.RecordCound()) +
+                           u" variables matching source record #"_s + QString::number(number),
+                       3);
     for (; !finder.EOF_(); finder.MoveNext()) {
         const CommonTypeVar::Record variable = finder.CurrentTypeVarRec();
         if (!variable)

@@ -7,6 +7,31 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+void appendTwoDigits(QString& out, int value) {
+    out += QLatin1Char(char('0' + value / 10));
+    out += QLatin1Char(char('0' + value % 10));
+}
+
+// "HH:mm:ss : text" and CR LF, in one conversion: every written value logs a line, and a
+// QLocale pattern would be parsed again for each.
+QByteArray lineBytes(const QTime& time, const QString& text) {
+    QString line;
+    line.reserve(text.size() + 13);
+    appendTwoDigits(line, time.hour());
+    line += u':';
+    appendTwoDigits(line, time.minute());
+    line += u':';
+    appendTwoDigits(line, time.second());
+    line += u" : "_s;
+    line += text;
+    line += u"\r\n"_s;
+    return line.toUtf8();
+}
+
+} // namespace
+
 ZumLoggerTXT::ZumLoggerTXT()
     : mClock([] { return QDateTime::currentDateTime(); })
     , mLsmLastHour(QDate(1899, 12, 30).startOfDay()) {}
@@ -82,8 +107,7 @@ void ZumLoggerTXT::WriteLine(const QString& text) {
         if (!mOpen)
             return;
     }
-    const QString line = QLocale::c().toString(stamp.time(), u"HH:mm:ss"_s) + u" : "_s + text;
-    mFile->write((line + u"\r\n"_s).toUtf8());
+    mFile->write(lineBytes(stamp.time(), text));
     if (mLineListener)
         mLineListener(text);
 }

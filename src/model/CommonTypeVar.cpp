@@ -336,6 +336,16 @@ const std::vector<CommonTypeVar::Entry>& CommonTypeVar::entries() const {
 }
 
 const CatalogueIndex& CommonTypeVar::index(Finder finder, const QString& separator) const {
+    if (mLastIndex && mLastFinder == finder && mLastSeparator == separator)
+        return *mLastIndex;
+    const CatalogueIndex& found = indexOf(finder, separator);
+    mLastIndex = &found; // map nodes stay where they are until invalidate()
+    mLastFinder = finder;
+    mLastSeparator = separator;
+    return found;
+}
+
+const CatalogueIndex& CommonTypeVar::indexOf(Finder finder, const QString& separator) const {
     const auto indexKey = std::make_pair(finder, separator);
     const auto found = mIndexes.find(indexKey);
     if (found != mIndexes.end())
@@ -411,4 +421,5 @@ void CommonTypeVar::invalidate() {
     mEntriesValid = false;
     mEntries.clear();
     mIndexes.clear();
+    mLastIndex = nullptr;
 }

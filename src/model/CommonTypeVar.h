@@ -94,6 +94,7 @@ private:
     QStringList foldAll(QStringList codes) const;
     const std::vector<Entry>& entries() const;
     const CatalogueIndex& index(Finder finder, const QString& separator = {}) const;
+    const CatalogueIndex& indexOf(Finder finder, const QString& separator) const;
     std::vector<QStringList> recordTuples(Finder finder, const CommonTypeVarRec& record,
                                           const QString& separator) const;
     const std::vector<qint32>& matches(Finder finder, const QString& facilId, const QStringList& codes,
@@ -109,4 +110,8 @@ private:
     mutable bool mEntriesValid = false;
     mutable std::vector<Entry> mEntries;
     mutable std::map<std::pair<Finder, QString>, CatalogueIndex> mIndexes;
+    // The index asked for last: a run matches every record of every facility with one finder.
+    mutable const CatalogueIndex* mLastIndex = nullptr;
+    mutable Finder mLastFinder{};
+    mutable QString mLastSeparator;
 };

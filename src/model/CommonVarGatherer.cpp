@@ -98,13 +98,15 @@ bool CommonVarGatherer::ADHOCAddVariable(const QString& facilityKey, qint32 varI
         const QString id = QString::number(varId);
         if (!mVariableLists.Exists(key)) {
             mVariableLists.Add(key, u","_s + id);
+            mVariableIdSets[key] = {varId};
             ++mTotalVariables;
             return true;
         }
-        const QString list = mVariableLists.item(key);
-        if (QString(list + u","_s).contains(u","_s + id + u","_s))
+        QSet<qint32>& known = mVariableIdSets[key];
+        if (known.contains(varId))
             return true;
-        mVariableLists.item(key, list + u","_s + id);
+        mVariableLists.item(key, mVariableLists.item(key) + u","_s + id);
+        known.insert(varId);
         ++mTotalVariables;
         return true;
     } catch (const std::exception&) {
@@ -114,6 +116,7 @@ bool CommonVarGatherer::ADHOCAddVariable(const QString& facilityKey, qint32 varI
 
 void CommonVarGatherer::Clear() {
     mVariableLists.RemoveAll();
+    mVariableIdSets.clear();
     mTotalVariables = 0;
 }
 
@@ -178,8 +181,7 @@ void CommonVarGatherer::CopyCollectorInfo(const CommonVarGatherer& other) {
 }
 
 bool CommonVarGatherer::Contains(const QString& facilityKey, qint32 varId) const {
-    const QString list = mVariableLists.item(facilityKey.toUpper());
-    return QString(list + u","_s).contains(u","_s + QString::number(varId) + u","_s);
+    return mVariableIdSets.value(facilityKey.toUpper()).contains(varId);
 }
 
 std::unique_ptr<CommonVarGatherer> CommonVarGatherer::BuildReduced(const CommonVarGatherer& full,

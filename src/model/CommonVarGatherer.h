@@ -4,8 +4,10 @@
 #include "model/CollectorInfo.h"
 #include "util/ZumDate.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -84,6 +86,8 @@ private:
 
     // Facility key -> ",id1,id2,...".
     HashTable<QString> mVariableLists;
+    // The same ids as sets: searching the list texts made gathering quadratic in the variables.
+    QHash<QString, QSet<qint32>> mVariableIdSets;
     qint32 mTotalVariables = 0;
     QStringList mFacilityKeys;
     qint32 mFacilityCursor = -1;

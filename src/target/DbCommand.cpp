@@ -88,6 +88,8 @@ QVariant DbCommand::Value(const QString& name) const {
 
 std::optional<ZumDate> DbCommand::DateValue(const QString& name) const {
     const DbParameter& p = parameter(name);
+    if (p.value.metaType() == QMetaType::fromType<ZumDate>())
+        return DbValues::ToDate(p.value, QString(), &mDays); // a ZumDate always converts
     return DbValues::ToDate(p.value, u"Parameter "_s % p.name % u" of "_s % mName);
 }
 
@@ -98,6 +100,10 @@ DbConnection& DbCommand::connection() const {
 }
 
 const DbParameter& DbCommand::parameter(const QString& name) const {
+    // Callers use the names the parameters were appended with: that match is cheap and found first.
+    for (const DbParameter& p : mParameters)
+        if (p.name == name)
+            return p;
     const QString trimmed = name.trimmed();
     for (const DbParameter& p : mParameters)
         if (p.name.compare(trimmed, Qt::CaseInsensitive) == 0)

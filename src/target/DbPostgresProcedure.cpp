@@ -41,8 +41,9 @@ void DbPostgresProcedure::Execute(QList<DbParameter>& parameters) {
         if (parameter.isInput())
             continue;
         const int column = (*mColumns)[index];
-        parameter.value =
-            column < 0 || !hasRow || result.isNull(0, column) ? QVariant() : QVariant(result.text(0, column));
+        parameter.value = column < 0 || !hasRow || result.isNull(0, column)
+                              ? QVariant()
+                              : DbValues::FromPostgresText(result.bytes(0, column), parameter.type, mDays);
     }
 }
 

@@ -4,7 +4,7 @@
 #include "util/LocalClockDays.h"
 #include "util/ZumError.h"
 
-#include <QLocale>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -104,6 +104,37 @@ std::optional<ZumDate> existingLocalDate(const QVariant& value, LocalClockDays* 
     return date;
 }
 
+// "yyyy-MM-dd HH:mm:ss" with up to three digits of a second's fraction, on a day whose local
+// clock runs steadily; anything else (a wider fraction, an offset, BC, a daylight-saving day)
+// is left to the general conversion.
+std::optional<ZumDate> steadyPostgresDate(QByteArrayView text, LocalClockDays& days) {
+    const qsizetype size = text.size();
+    if (size < 19 || size == 20 || size > 23 || text[4] != '-' || text[7] != '-' || text[10] != ' ' ||
+        text[13] != ':' || text[16] != ':' || (size > 19 && text[19] != '.'))
+        return std::nullopt;
+    const auto number = [&text](qsizetype at, qsizetype count) {
+        int value = 0;
+        for (qsizetype i = at; i < at + count; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return -1;
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    const int hour = number(11, 2);
+    const int minute = number(14, 2);
+    const int second = number(17, 2);
+    int ms = size > 19 ? number(20, size - 20) : 0;
+    for (qsizetype digits = size > 19 ? size - 20 : 3; digits < 3; ++digits)
+        ms *= 10;
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || ms < 0)
+        return std::nullopt;
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    if (!date.isValid() || !days.IsSteady(date))
+        return std::nullopt;
+    return ZumDate::fromWallClock(date, ((hour * 60 + minute) * 60 + second) * 1000 + ms);
+}
+
 } // namespace
 
 bool DbValues::IsNull(const QVariant& value) {
@@ -140,9 +171,14 @@ QVariant DbValues::ForBinding(const QVariant& value, DbBackend backend) {
     return *dateTime;
 }
 
-std::optional<ZumDate> DbValues::ToDate(const QVariant& value, const QString& what) {
+std::optional<ZumDate> DbValues::ToDate(const QVariant& value, const QString& what, LocalClockDays* days) {
     if (IsNull(value))
         return std::nullopt;
+    if (days && value.metaType() == QMetaType::fromType<ZumDate>()) {
+        const ZumDate date = value.value<ZumDate>();
+        if (days->IsSteady(date.date()))
+            return date;
+    }
     if (const std::optional<QDateTime> dateTime = localDateTime(value))
         return ZumDate::fromDateTime(*dateTime);
     if (value.metaType() == QMetaType::fromType<QString>() ||
@@ -223,6 +259,35 @@ std::optional<QVariant> DbValues::TryAsType(const QVariant& value, DbParamType t
     return value;
 }
 
+QVariant DbValues::FromPostgresText(QByteArrayView text, DbParamType type, LocalClockDays& days) {
+    const char* const first = text.data();
+    const char* const last = first + text.size();
+    switch (type) {
+    case DbParamType::Int32: {
+        qint32 number = 0;
+        const auto [end, error] = std::from_chars(first, last, number);
+        if (error == std::errc() && end == last)
+            return QVariant::fromValue(number);
+        break;
+    }
+    case DbParamType::Double: {
+        double number = 0;
+        const auto [end, error] = std::from_chars(first, last, number);
+        if (error == std::errc() && end == last && std::isfinite(number))
+            return number;
+        break;
+    }
+    case DbParamType::DateTime:
+        if (const std::optional<ZumDate> date = steadyPostgresDate(text, days))
+            return QVariant::fromValue(*date);
+        break;
+    case DbParamType::WText:
+    case DbParamType::Text:
+        break;
+    }
+    return QString::fromUtf8(text);
+}
+
 std::optional<QByteArray> DbValues::PostgresText(const QVariant& value, LocalClockDays* days) {
     if (IsNull(value))
         return std::nullopt;
@@ -235,7 +300,8 @@ std::optional<QByteArray> DbValues::PostgresText(const QVariant& value, LocalClo
             return QByteArray("NaN");
         if (std::isinf(number))
             return QByteArray(number > 0 ? "Infinity" : "-Infinity");
-        return QByteArray::number(number, 'g', QLocale::FloatingPointShortest);
+        char text[32]; // the shortest text that reads back as the same number
+        return QByteArray(text, std::to_chars(text, text + sizeof text, number).ptr - text);
     }
     default:
         break;

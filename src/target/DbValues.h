@@ -21,7 +21,10 @@ public:
 
     // A date-time from a column or output: ZumDate, QDateTime, QDate or text in the SQL form.
     // Null (or an invalid date-time) gives nullopt; anything else throws ZumError naming `what`.
-    static std::optional<ZumDate> ToDate(const QVariant& value, const QString& what);
+    // A ZumDate on a day in `days` whose clock runs steadily comes back as it is; on other days
+    // (or without `days`) it goes through the local clock, which moves a skipped time past the gap.
+    static std::optional<ZumDate> ToDate(const QVariant& value, const QString& what,
+                                         LocalClockDays* days = nullptr);
 
     // The value as the parameter type holds it (qint32, double, ZumDate, QString); a null
     // stays null with that type. Throws ZumError naming `what` when it does not convert.
@@ -35,6 +38,11 @@ public:
     // A value as PostgreSQL's text form for a statement parameter; nullopt is null. `days`, when
     // given, remembers which days need no daylight-saving check.
     static std::optional<QByteArray> PostgresText(const QVariant& value, LocalClockDays* days = nullptr);
+
+    // A value from PostgreSQL's text form: qint32, double or ZumDate straight from the common
+    // forms ("42", "0.1", "2025-06-02 13:00:00.5" on a day in `days` whose clock runs steadily),
+    // otherwise the text itself, for TryAsType to convert or refuse.
+    static QVariant FromPostgresText(QByteArrayView text, DbParamType type, LocalClockDays& days);
 
     // Null, a null-typed value, or an invalid date-time.
     static bool IsNull(const QVariant& value);

@@ -60,7 +60,11 @@ bool PgResult::isNull(int row, int column) const {
 }
 
 QString PgResult::text(int row, int column) const {
-    return QString::fromUtf8(PQgetvalue(mResult.get(), row, column), PQgetlength(mResult.get(), row, column));
+    return QString::fromUtf8(bytes(row, column));
+}
+
+QByteArrayView PgResult::bytes(int row, int column) const {
+    return QByteArrayView(PQgetvalue(mResult.get(), row, column), PQgetlength(mResult.get(), row, column));
 }
 
 PgStatement::PgStatement(DbConnection& connection, const QString& sql, int parameterCount)

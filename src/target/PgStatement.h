@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -19,6 +20,8 @@ public:
     QString columnName(int column) const;
     bool isNull(int row, int column) const;
     QString text(int row, int column) const;
+    // The text as libpq holds it, valid while the result lives.
+    QByteArrayView bytes(int row, int column) const;
 
 private:
     struct Clear {

@@ -3,6 +3,7 @@
 #include <QTime>
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -97,8 +98,19 @@ int numericField(const Fields& f, char letter) {
     return 0;
 }
 
+// Zero-padded to the layout's width, like QString::number(value).rightJustified(width, '0'),
+// without the two temporary strings: every written value's activity line formats a date.
+void appendNumber(QString& out, int value, qsizetype width) {
+    char digits[12];
+    const char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    for (qsizetype pad = width - (end - digits); pad > 0; --pad)
+        out += u'0';
+    out += QLatin1StringView(digits, end);
+}
+
 QString render(const Fields& f, const char* layout) {
     QString out;
+    out.reserve(qsizetype(std::strlen(layout)) + 2);
     for (qsizetype at = 0; layout[at] != '\0';) {
         const char letter = layout[at];
         if (!isFieldLetter(letter)) {
@@ -113,7 +125,7 @@ QString render(const Fields& f, const char* layout) {
         else if (letter == 'p')
             out += f.hour < 12 ? "AM"_L1 : "PM"_L1;
         else
-            out += QString::number(numericField(f, letter)).rightJustified(width, u'0');
+            appendNumber(out, numericField(f, letter), width);
     }
     return out;
 }
@@ -212,6 +224,12 @@ ZumDate ZumDate::fromDateTime(const QDateTime& dateTime) {
 
 ZumDate ZumDate::fromDate(const QDate& date) {
     return date.isValid() ? fromParts(ZeroDate.daysTo(date), 0) : ZumDate();
+}
+
+ZumDate ZumDate::fromWallClock(const QDate& date, int msOfDay) {
+    if (!date.isValid() || msOfDay < 0 || msOfDay >= MsPerDay)
+        return ZumDate();
+    return fromParts(ZeroDate.daysTo(date), msOfDay);
 }
 
 ZumDate ZumDate::now() {

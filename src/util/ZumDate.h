@@ -31,6 +31,9 @@ public:
 
     static ZumDate fromDateTime(const QDateTime& dateTime);
     static ZumDate fromDate(const QDate& date);
+    // The wall-clock reading itself, with no time-zone rule applied: a time that daylight saving
+    // skips stays as it is. `msOfDay` runs from 0 to 86,399,999.
+    static ZumDate fromWallClock(const QDate& date, int msOfDay);
     static ZumDate now();
     // A local time that falls into a daylight-saving gap comes out shifted forward by the gap.
     QDateTime toDateTime() const;

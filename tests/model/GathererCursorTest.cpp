@@ -47,6 +47,15 @@ TEST(GathererCursorTest, IdsAreKeptWholeAndOnce) {
     EXPECT_EQ(gatherer.TotalVariable(), 4);
     EXPECT_EQ(gatherer.TotalFacility(), 1);
     EXPECT_EQ(walk(gatherer), (Walk{{u"PLANT1"_s, {123, 12, 1, 23}}}));
+    EXPECT_TRUE(gatherer.Contains(u"plant1"_s, 23));
+    EXPECT_FALSE(gatherer.Contains(u"PLANT1"_s, 2));
+    EXPECT_FALSE(gatherer.Contains(u"PLANT2"_s, 23));
+
+    gatherer.Clear(); // forgets the ids too: the same id counts again
+    EXPECT_FALSE(gatherer.Contains(u"PLANT1"_s, 23));
+    EXPECT_TRUE(gatherer.ADHOCAddVariable(u"PLANT1"_s, 23));
+    EXPECT_EQ(gatherer.TotalVariable(), 1);
+    EXPECT_EQ(walk(gatherer), (Walk{{u"PLANT1"_s, {23}}}));
 }
 
 TEST(GathererCursorTest, FacilitiesComeInTheKeyedTablesOrder) {

@@ -6,6 +6,7 @@
 #include "util/ZumDate.h"
 
 #include <QDateTime>
+#include <bit>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -54,6 +55,61 @@ TEST(DbValues, DatesBindAsTheLocalClockShowsThem) {
     EXPECT_FALSE(days.IsSteady(QDate(2026, 3, 29)));  // 23 hours
     EXPECT_FALSE(days.IsSteady(QDate(2026, 10, 25))); // 25 hours
     EXPECT_TRUE(days.IsSteady(QDate(2026, 3, 30)));
+}
+
+// The server's texts are typed straight away only where that gives exactly what the general
+// conversion of the text gives; every other text is left to it.
+TEST(DbValues, ServerTextsReadAsTheGeneralConversionReadsThem) {
+    const ScopedTimeZone berlin("Europe/Berlin");
+    const struct {
+        DbParamType type;
+        const char* text;
+        bool typedStraightAway;
+    } cases[] = {
+        {DbParamType::Int32, "42", true},
+        {DbParamType::Int32, "-2147483648", true},
+        {DbParamType::Int32, "2147483647", true},
+        {DbParamType::Int32, "+7", false},
+        {DbParamType::Double, "0.1", true},
+        {DbParamType::Double, "-0", true},
+        {DbParamType::Double, "1.7976931348623157e+308", true},
+        {DbParamType::Double, "4.9e-324", true},
+        {DbParamType::Double, "12.5000", true},
+        {DbParamType::Double, "NaN", false},
+        {DbParamType::Double, "Infinity", false},
+        {DbParamType::Double, " 1", false},
+        {DbParamType::DateTime, "2026-06-02 13:04:05", true},
+        {DbParamType::DateTime, "2026-06-02 13:04:05.5", true},
+        {DbParamType::DateTime, "2026-06-02 13:04:05.25", true},
+        {DbParamType::DateTime, "2026-06-02 13:04:05.125", true},
+        {DbParamType::DateTime, "1899-12-30 00:00:00", true},
+        {DbParamType::DateTime, "2026-06-02 13:04:05.123456", false},
+        {DbParamType::DateTime, "2026-06-02 13:04:05+02", false},
+        {DbParamType::DateTime, "2026-02-30 13:04:05", false},
+        {DbParamType::DateTime, "2026-06-02 24:00:00", false},
+        {DbParamType::DateTime, "2026-03-29 02:30:00", false}, // skipped by daylight saving
+        {DbParamType::DateTime, "2026-10-25 02:30:00", false}, // shown twice
+        {DbParamType::WText, "2026-06-02 13:04:05", false},
+    };
+    LocalClockDays days;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QVariant read = DbValues::FromPostgresText(QByteArrayView(c.text), c.type, days);
+        EXPECT_EQ(read.metaType() != QMetaType::fromType<QString>(), c.typedStraightAway);
+        const std::optional<QVariant> typed = DbValues::TryAsType(read, c.type);
+        const std::optional<QVariant> general = DbValues::TryAsType(QString::fromLatin1(c.text), c.type);
+        ASSERT_EQ(typed.has_value(), general.has_value());
+        if (!typed)
+            continue;
+        if (c.type == DbParamType::DateTime) {
+            EXPECT_EQ(DbValues::ToDate(*typed, u"date"_s, &days), DbValues::ToDate(*general, u"date"_s));
+        } else if (c.type == DbParamType::Double) {
+            // Bit for bit: -0 and NaN included.
+            EXPECT_EQ(std::bit_cast<quint64>(typed->toDouble()), std::bit_cast<quint64>(general->toDouble()));
+        } else {
+            EXPECT_EQ(*typed, *general);
+        }
+    }
 }
 
 } // namespace
