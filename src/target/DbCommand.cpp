@@ -35,8 +35,7 @@ void DbCommand::AppendParameter(const QString& name, DbParamType type, DbParamDi
     if (known)
         throw ZumError(DbError::GenericNumber,
                        u"Stored procedure "_s % mName % u" already has a parameter "_s % trimmed);
-    mParameters.append(
-        DbParameter{trimmed, type, direction, size, DbValues::AsType(QVariant(), type, trimmed)});
+    mParameters.append(DbParameter{trimmed, type, direction, size, DbValues::NullOf(type)});
     mProcedure.reset(); // the call changed: prepare it again
 }
 
@@ -63,7 +62,7 @@ void DbCommand::Execute() {
     const auto resetOutputs = [this] {
         for (DbParameter& p : mParameters)
             if (!p.isInput())
-                p.value = DbValues::AsType(QVariant(), p.type, p.name);
+                p.value = DbValues::NullOf(p.type);
     };
     resetOutputs();
     try {

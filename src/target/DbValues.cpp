@@ -202,6 +202,21 @@ QVariant DbValues::AsType(const QVariant& value, DbParamType type, const QString
     NotConvertible(value, type, what);
 }
 
+QVariant DbValues::NullOf(DbParamType type) {
+    switch (type) {
+    case DbParamType::Int32:
+        return QVariant(QMetaType::fromType<qint32>());
+    case DbParamType::Double:
+        return QVariant(QMetaType::fromType<double>());
+    case DbParamType::DateTime:
+        return QVariant(QMetaType::fromType<QDateTime>());
+    case DbParamType::WText:
+    case DbParamType::Text:
+        break;
+    }
+    return QVariant(QMetaType::fromType<QString>());
+}
+
 void DbValues::NotConvertible(const QVariant& value, DbParamType type, const QString& what) {
     notConvertible(value, what, kindOf(type));
 }
@@ -212,7 +227,7 @@ std::optional<QVariant> DbValues::TryAsType(const QVariant& value, DbParamType t
         if (value.metaType() == QMetaType::fromType<qint32>())
             return value; // the common case, without the conversion machinery
         if (IsNull(value))
-            return QVariant(QMetaType::fromType<qint32>());
+            return NullOf(type);
         bool ok = false;
         const double number = value.toDouble(&ok);
         if (!ok || !std::isfinite(number) || number < std::numeric_limits<qint32>::min() - 0.5 ||
@@ -224,7 +239,7 @@ std::optional<QVariant> DbValues::TryAsType(const QVariant& value, DbParamType t
         if (value.metaType() == QMetaType::fromType<double>())
             return value;
         if (IsNull(value))
-            return QVariant(QMetaType::fromType<double>());
+            return NullOf(type);
         bool ok = false;
         const double number = value.toDouble(&ok);
         if (!ok)
@@ -233,7 +248,7 @@ std::optional<QVariant> DbValues::TryAsType(const QVariant& value, DbParamType t
     }
     case DbParamType::DateTime: {
         if (IsNull(value))
-            return QVariant(QMetaType::fromType<QDateTime>());
+            return NullOf(type);
         // Held as a ZumDate, converted only when bound, the cheapest way the backend allows.
         if (value.metaType() == QMetaType::fromType<ZumDate>())
             return value;
@@ -244,14 +259,14 @@ std::optional<QVariant> DbValues::TryAsType(const QVariant& value, DbParamType t
             return std::nullopt;
         const QString text = value.toString().trimmed();
         if (text.isEmpty())
-            return QVariant(QMetaType::fromType<QDateTime>());
+            return NullOf(type);
         const std::optional<ZumDate> date = parseDateText(text);
         return date ? std::optional<QVariant>(QVariant::fromValue(*date)) : std::nullopt;
     }
     case DbParamType::WText:
     case DbParamType::Text:
         if (IsNull(value))
-            return QVariant(QMetaType::fromType<QString>());
+            return NullOf(type);
         if (!value.canConvert<QString>())
             return std::nullopt;
         return value.toString();

@@ -29,6 +29,8 @@ public:
     // The value as the parameter type holds it (qint32, double, ZumDate, QString); a null
     // stays null with that type. Throws ZumError naming `what` when it does not convert.
     static QVariant AsType(const QVariant& value, DbParamType type, const QString& what);
+    // A null of the type, as AsType gives it for a null value.
+    static QVariant NullOf(DbParamType type);
     // The same without the error: nullopt when the value does not convert. Date-times are held as
     // ZumDate wall-clock times, converted only when bound.
     static std::optional<QVariant> TryAsType(const QVariant& value, DbParamType type);
