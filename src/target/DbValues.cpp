@@ -129,8 +129,9 @@ std::optional<ZumDate> steadyPostgresDate(QByteArrayView text, LocalClockDays& d
         ms *= 10;
     if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || ms < 0)
         return std::nullopt;
-    const QDate date(number(0, 4), number(5, 2), number(8, 2));
-    if (!date.isValid() || !days.IsSteady(date))
+    const int year = number(0, 4);
+    const QDate date(year, number(5, 2), number(8, 2));
+    if (year < 1 || !date.isValid() || !days.IsSteady(date))
         return std::nullopt;
     return ZumDate::fromWallClock(date, ((hour * 60 + minute) * 60 + second) * 1000 + ms);
 }

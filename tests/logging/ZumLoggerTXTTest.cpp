@@ -129,7 +129,8 @@ TEST_F(LogMaintenanceTest, InitClampsRetention) {
 }
 
 TEST_F(LogMaintenanceTest, RemovesOldFilesOfAnyNameOncePerHour) {
-    clock = QDateTime::currentDateTime();
+    // Mid-morning, so that the hour added below never crosses midnight into a new log file.
+    clock = QDateTime(QDate::currentDate(), QTime(10, 0));
     logger.WriteLog(u"open"_s, 0);
     makeOldFile(u"a.log"_s, 1000000, 40);
     makeOldFile(u"notes.txt"_s, 200000, 31);

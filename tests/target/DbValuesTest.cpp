@@ -86,6 +86,7 @@ TEST(DbValues, ServerTextsReadAsTheGeneralConversionReadsThem) {
         {DbParamType::DateTime, "2026-06-02 13:04:05.123456", false},
         {DbParamType::DateTime, "2026-06-02 13:04:05+02", false},
         {DbParamType::DateTime, "2026-02-30 13:04:05", false},
+        {DbParamType::DateTime, "-202-06-02 13:04:05", false},
         {DbParamType::DateTime, "2026-06-02 24:00:00", false},
         {DbParamType::DateTime, "2026-03-29 02:30:00", false}, // skipped by daylight saving
         {DbParamType::DateTime, "2026-10-25 02:30:00", false}, // shown twice
