@@ -33,7 +33,16 @@ QByteArray lineBytes(const QTime& time, const QString& text) {
 } // namespace
 
 ZumLoggerTXT::ZumLoggerTXT()
-    : mClock([] { return QDateTime::currentDateTime(); })
+    // Converted to local time once a second: every written value logs a line, and each conversion
+    // reads the system's time-zone file. Lines show whole seconds.
+    : mClock([second = qint64(-1), local = QDateTime()]() mutable {
+        const qint64 present = QDateTime::currentSecsSinceEpoch();
+        if (present != second) {
+            second = present;
+            local = QDateTime::fromSecsSinceEpoch(present);
+        }
+        return local;
+    })
     , mLsmLastHour(QDate(1899, 12, 30).startOfDay()) {}
 
 ZumLoggerTXT::~ZumLoggerTXT() = default;

@@ -25,14 +25,20 @@ int inputCount(const QList<DbParameter>& parameters) {
 
 DbPostgresProcedure::DbPostgresProcedure(DbConnection& connection, const QString& name,
                                          const QList<DbParameter>& parameters)
-    : mStatement(connection, callText(name, parameters), inputCount(parameters)) {}
+    : mStatement(connection, callText(name, parameters), inputCount(parameters))
+    , mTexts(std::size_t(inputCount(parameters)))
+    , mValues(mTexts.size()) {}
 
 void DbPostgresProcedure::Execute(QList<DbParameter>& parameters) {
-    mInputs.clear();
-    for (const DbParameter& parameter : parameters)
-        if (parameter.isInput())
-            mInputs.push_back(DbValues::PostgresText(parameter.value, &mDays));
-    const PgResult result = mStatement.Execute(mInputs);
+    std::size_t input = 0;
+    for (const DbParameter& parameter : parameters) {
+        if (!parameter.isInput())
+            continue;
+        QByteArray& text = mTexts[input];
+        mValues[input++] =
+            DbValues::WritePostgresText(parameter.value, text, &mDays) ? text.constData() : nullptr;
+    }
+    const PgResult result = mStatement.Execute(mValues);
     if (!mColumns)
         resolveColumns(result, parameters);
     const bool hasRow = result.rowCount() > 0;

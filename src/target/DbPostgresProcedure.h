@@ -4,6 +4,7 @@
 #include "target/PgStatement.h"
 #include "util/LocalClockDays.h"
 
+#include <QByteArray>
 #include <optional>
 #include <vector>
 
@@ -21,7 +22,9 @@ private:
     void resolveColumns(const PgResult& result, const QList<DbParameter>& parameters);
 
     PgStatement mStatement;
-    std::vector<std::optional<QByteArray>> mInputs;
+    // The inputs' texts, kept from call to call so that their memory is reused.
+    std::vector<QByteArray> mTexts;
+    std::vector<const char*> mValues;
     std::optional<std::vector<int>> mColumns;
     LocalClockDays mDays;
 };

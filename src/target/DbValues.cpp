@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -57,13 +58,22 @@ QString kindOf(DbParamType type) {
     return u"text"_s;
 }
 
+// Replaces the buffer's bytes, reusing its memory: a procedure's buffers carry every call's
+// parameters.
+void setBytes(QByteArray& buffer, const char* bytes, qsizetype size) {
+    buffer.resize(size);
+    std::memcpy(buffer.data(), bytes, std::size_t(size));
+}
+
 // "yyyy-MM-dd HH:mm:ss.zzz" by hand: QDateTime::toString parses its pattern and snprintf its
 // format on every call, and a written value binds up to six dates.
-QByteArray postgresDateText(const QDate& date, const QTime& time) {
+void writePostgresDate(const QDate& date, const QTime& time, QByteArray& out) {
     int year = 0, month = 0, day = 0;
     date.getDate(&year, &month, &day);
-    if (year < 0 || year > 9999) // outside what four digits hold: let Qt spell it
-        return QDateTime(date, time).toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s).toLatin1();
+    if (year < 0 || year > 9999) { // outside what four digits hold: let Qt spell it
+        out = QDateTime(date, time).toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s).toLatin1();
+        return;
+    }
     char text[23];
     const auto put = [&text](int at, int value, int digits) {
         for (int i = at + digits - 1; i >= at; --i, value /= 10)
@@ -82,7 +92,13 @@ QByteArray postgresDateText(const QDate& date, const QTime& time) {
     put(17, time.second(), 2);
     text[19] = '.';
     put(20, time.msec(), 3);
-    return QByteArray(text, sizeof text);
+    setBytes(out, text, sizeof text);
+}
+
+QByteArray postgresDateText(const QDate& date, const QTime& time) {
+    QByteArray text;
+    writePostgresDate(date, time, text);
+    return text;
 }
 
 QByteArray postgresDateText(const QDateTime& dateTime) {
@@ -305,26 +321,41 @@ QVariant DbValues::FromPostgresText(QByteArrayView text, DbParamType type, Local
 }
 
 std::optional<QByteArray> DbValues::PostgresText(const QVariant& value, LocalClockDays* days) {
-    if (IsNull(value))
+    QByteArray text;
+    if (!WritePostgresText(value, text, days))
         return std::nullopt;
+    return text;
+}
+
+bool DbValues::WritePostgresText(const QVariant& value, QByteArray& text, LocalClockDays* days) {
+    if (IsNull(value))
+        return false;
     switch (value.typeId()) {
-    case QMetaType::Int:
-        return QByteArray::number(value.toInt());
+    case QMetaType::Int: {
+        char digits[12];
+        setBytes(text, digits, std::to_chars(digits, digits + sizeof digits, value.toInt()).ptr - digits);
+        return true;
+    }
     case QMetaType::Double: {
         const double number = value.toDouble();
         if (std::isnan(number))
-            return QByteArray("NaN");
-        if (std::isinf(number))
-            return QByteArray(number > 0 ? "Infinity" : "-Infinity");
-        char text[32]; // the shortest text that reads back as the same number
-        return QByteArray(text, std::to_chars(text, text + sizeof text, number).ptr - text);
+            setBytes(text, "NaN", 3);
+        else if (std::isinf(number))
+            text = number > 0 ? QByteArray("Infinity") : QByteArray("-Infinity");
+        else {
+            char digits[32]; // the shortest text that reads back as the same number
+            setBytes(text, digits, std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
+        }
+        return true;
     }
     default:
         break;
     }
     if (const std::optional<ZumDate> date = existingLocalDate(value, days))
-        return postgresDateText(date->date(), date->timeOfDay());
-    if (const std::optional<QDateTime> dateTime = localDateTime(value))
-        return postgresDateText(*dateTime);
-    return value.toString().toUtf8();
+        writePostgresDate(date->date(), date->timeOfDay(), text);
+    else if (const std::optional<QDateTime> dateTime = localDateTime(value))
+        writePostgresDate(dateTime->date(), dateTime->time(), text);
+    else
+        text = value.toString().toUtf8();
+    return true;
 }

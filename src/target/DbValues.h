@@ -40,6 +40,8 @@ public:
     // A value as PostgreSQL's text form for a statement parameter; nullopt is null. `days`, when
     // given, remembers which days need no daylight-saving check.
     static std::optional<QByteArray> PostgresText(const QVariant& value, LocalClockDays* days = nullptr);
+    // The same into `text`, reusing its memory; false for null (and `text` is left as it was).
+    static bool WritePostgresText(const QVariant& value, QByteArray& text, LocalClockDays* days);
 
     // A value from PostgreSQL's text form: qint32, double or ZumDate straight from the common
     // forms ("42", "0.1", "2025-06-02 13:00:00.5" on a day in `days` whose clock runs steadily),

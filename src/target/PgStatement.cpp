@@ -87,14 +87,10 @@ PgStatement::~PgStatement() {
     PQclear(PQexec(mHandle, QByteArray("DEALLOCATE " + mName).constData()));
 }
 
-PgResult PgStatement::Execute(const std::vector<std::optional<QByteArray>>& values) {
+PgResult PgStatement::Execute(std::span<const char* const> values) {
     Q_ASSERT(int(values.size()) == mParameterCount);
-    std::vector<const char*> texts;
-    texts.reserve(values.size());
-    for (const std::optional<QByteArray>& value : values)
-        texts.push_back(value ? value->constData() : nullptr);
     PGresult* result =
-        PQexecPrepared(mHandle, mName.constData(), mParameterCount, texts.data(), nullptr, nullptr, 0);
+        PQexecPrepared(mHandle, mName.constData(), mParameterCount, values.data(), nullptr, nullptr, 0);
     if (!result || !succeeded(result))
         fail(result, u"Unable to execute statement"_s);
     return PgResult(result);

@@ -4,8 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <memory>
-#include <optional>
-#include <vector>
+#include <span>
 
 class DbConnection;
 struct pg_conn;
@@ -33,7 +32,7 @@ private:
 // A statement prepared on the server of a QtSql PostgreSQL connection and run with libpq's
 // extended protocol. QtSql's own prepared queries go as "EXECUTE name (values...)" text that the
 // server parses every time, which costs a per-value write about a third of its speed.
-// Parameters are $1, $2, ...; values go as text (nullopt: null).
+// Parameters are $1, $2, ...; values go as text.
 class PgStatement {
 public:
     // Throws ZumError through the connection's error list.
@@ -42,7 +41,8 @@ public:
     PgStatement(const PgStatement&) = delete;
     PgStatement& operator=(const PgStatement&) = delete;
 
-    PgResult Execute(const std::vector<std::optional<QByteArray>>& values);
+    // One NUL-terminated text per parameter, or nullptr for null.
+    PgResult Execute(std::span<const char* const> values);
 
 private:
     [[noreturn]] void fail(pg_result* result, const QString& what);

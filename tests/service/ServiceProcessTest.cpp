@@ -135,7 +135,8 @@ TEST_F(ServiceProcessTest, ImportsOnScheduleStoresLastRunsAndContinuesFromThem) 
     const QDateTime next = QDateTime::fromString(sleep.mid(SleepLine.size()), ServiceTime);
     ASSERT_TRUE(next.isValid()) << sleep.toStdString();
     EXPECT_GE(next, started.addSecs(600 - 1));
-    EXPECT_LE(next, QDateTime::currentDateTime().addSecs(600));
+    // The line shows the time rounded to the nearest second, which may be ahead of the clock.
+    EXPECT_LE(next, QDateTime::currentDateTime().addSecs(600 + 1));
 
     const QMap<QString, QString> firstRuns = LastRuns();
     ASSERT_EQ(firstRuns.keys(), (QStringList{u"PLANT1"_s, u"PLANT2"_s}));

@@ -34,6 +34,7 @@ TEST(DbValues, DatesBindAsTheLocalClockShowsThem) {
         {at(u"2026-10-25 02:30:00"_s), "2026-10-25 02:30:00.000", u"2026-10-25 02:30:00"_s},
     };
     LocalClockDays days; // shared by every case, as one procedure's calls share it
+    QByteArray reused = "a longer text than any date, left in the buffer by an earlier call";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.postgres);
         const QVariant asZumDate = QVariant::fromValue(c.date);
@@ -42,6 +43,8 @@ TEST(DbValues, DatesBindAsTheLocalClockShowsThem) {
             const QVariant typed = DbValues::AsType(value, DbParamType::DateTime, u"date"_s);
             EXPECT_EQ(DbValues::PostgresText(value), QByteArray(c.postgres));
             EXPECT_EQ(DbValues::PostgresText(value, &days), QByteArray(c.postgres));
+            ASSERT_TRUE(DbValues::WritePostgresText(value, reused, &days));
+            EXPECT_EQ(reused, QByteArray(c.postgres));
             EXPECT_EQ(DbValues::ForBinding(value, DbBackend::Postgres).toString(),
                       QString::fromLatin1(c.postgres));
             EXPECT_EQ(DbValues::ForBinding(value, DbBackend::Sqlite).toString(), c.sqlite);
