@@ -338,14 +338,14 @@ const std::vector<CommonTypeVar::Entry>& CommonTypeVar::entries() const {
 const CatalogueIndex& CommonTypeVar::index(Finder finder, const QString& separator) const {
     if (mLastIndex && mLastFinder == finder && mLastSeparator == separator)
         return *mLastIndex;
-    const CatalogueIndex& found = indexOf(finder, separator);
+    const CatalogueIndex& found = findOrBuildIndex(finder, separator);
     mLastIndex = &found; // map nodes stay where they are until invalidate()
     mLastFinder = finder;
     mLastSeparator = separator;
     return found;
 }
 
-const CatalogueIndex& CommonTypeVar::indexOf(Finder finder, const QString& separator) const {
+const CatalogueIndex& CommonTypeVar::findOrBuildIndex(Finder finder, const QString& separator) const {
     const auto indexKey = std::make_pair(finder, separator);
     const auto found = mIndexes.find(indexKey);
     if (found != mIndexes.end())

@@ -94,7 +94,7 @@ private:
     QStringList foldAll(QStringList codes) const;
     const std::vector<Entry>& entries() const;
     const CatalogueIndex& index(Finder finder, const QString& separator = {}) const;
-    const CatalogueIndex& indexOf(Finder finder, const QString& separator) const;
+    const CatalogueIndex& findOrBuildIndex(Finder finder, const QString& separator) const;
     std::vector<QStringList> recordTuples(Finder finder, const CommonTypeVarRec& record,
                                           const QString& separator) const;
     const std::vector<qint32>& matches(Finder finder, const QString& facilId, const QStringList& codes,
