@@ -88,7 +88,7 @@ QVariant DbCommand::Value(const QString& name) const {
 std::optional<ZumDate> DbCommand::DateValue(const QString& name) const {
     const DbParameter& p = parameter(name);
     if (p.value.metaType() == QMetaType::fromType<ZumDate>())
-        return DbValues::ToDate(p.value, QString(), &mDays); // a ZumDate always converts
+        return DbValues::ToDate(p.value, QString()); // a ZumDate always converts
     return DbValues::ToDate(p.value, u"Parameter "_s % p.name % u" of "_s % mName);
 }
 

@@ -3,7 +3,6 @@
 #include "target/DbConnectionClient.h"
 #include "target/DbOdbcProcedure.h"
 #include "target/DbParameter.h"
-#include "util/LocalClockDays.h"
 #include "util/ZumDate.h"
 
 #include <QList>
@@ -50,5 +49,4 @@ private:
     QList<DbParameter> mParameters;
     std::unique_ptr<DbProcedure> mProcedure;
     DbOdbcProcedure::Outputs mOdbcOutputs = DbOdbcProcedure::Outputs::Auto;
-    mutable LocalClockDays mDays; // which days DateValue may hand out without a local-time check
 };

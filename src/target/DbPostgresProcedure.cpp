@@ -35,8 +35,7 @@ void DbPostgresProcedure::Execute(QList<DbParameter>& parameters) {
         if (!parameter.isInput())
             continue;
         QByteArray& text = mTexts[input];
-        mValues[input++] =
-            DbValues::WritePostgresText(parameter.value, text, &mDays) ? text.constData() : nullptr;
+        mValues[input++] = DbValues::WritePostgresText(parameter.value, text) ? text.constData() : nullptr;
     }
     const PgResult result = mStatement.Execute(mValues);
     if (!mColumns)
@@ -49,7 +48,7 @@ void DbPostgresProcedure::Execute(QList<DbParameter>& parameters) {
         const int column = (*mColumns)[index];
         parameter.value = column < 0 || !hasRow || result.isNull(0, column)
                               ? QVariant()
-                              : DbValues::FromPostgresText(result.bytes(0, column), parameter.type, mDays);
+                              : DbValues::FromPostgresText(result.bytes(0, column), parameter.type);
     }
 }
 

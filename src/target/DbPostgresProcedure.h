@@ -2,7 +2,6 @@
 
 #include "target/DbProcedure.h"
 #include "target/PgStatement.h"
-#include "util/LocalClockDays.h"
 
 #include <QByteArray>
 #include <optional>
@@ -26,5 +25,4 @@ private:
     std::vector<QByteArray> mTexts;
     std::vector<const char*> mValues;
     std::optional<std::vector<int>> mColumns;
-    LocalClockDays mDays;
 };

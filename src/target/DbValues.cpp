@@ -1,7 +1,6 @@
 #include "target/DbValues.h"
 
 #include "target/DbError.h"
-#include "util/LocalClockDays.h"
 #include "util/ZumError.h"
 
 #include <charconv>
@@ -13,13 +12,35 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-std::optional<QDateTime> localDateTime(const QVariant& value) {
+// The wall-clock reading of a date-time value, as the system counts dates. A local QDateTime keeps
+// its date and time even where daylight saving skips them (Qt then calls it invalid), so those
+// are taken as they are; a QDateTime of another zone is read on the local clock.
+std::optional<ZumDate> wallClock(const QDateTime& dateTime) {
+    if (dateTime.timeSpec() == Qt::LocalTime) {
+        if (!dateTime.date().isValid() || !dateTime.time().isValid())
+            return std::nullopt;
+        return ZumDate::fromWallClock(dateTime.date(), dateTime.time().msecsSinceStartOfDay());
+    }
+    if (!dateTime.isValid())
+        return std::nullopt;
+    return ZumDate::fromDateTime(dateTime);
+}
+
+// Whether the value is a date-time type at all (ZumDate, QDateTime, QDate).
+bool isDateType(const QVariant& value) {
+    return value.metaType() == QMetaType::fromType<ZumDate>() ||
+           value.metaType() == QMetaType::fromType<QDateTime>() ||
+           value.metaType() == QMetaType::fromType<QDate>();
+}
+
+// The wall-clock reading of a date-time type; nullopt for other types and for null dates.
+std::optional<ZumDate> wallClock(const QVariant& value) {
     if (value.metaType() == QMetaType::fromType<ZumDate>())
-        return value.value<ZumDate>().toDateTime();
+        return value.value<ZumDate>();
     if (value.metaType() == QMetaType::fromType<QDateTime>())
-        return value.toDateTime().toLocalTime();
-    if (value.metaType() == QMetaType::fromType<QDate>())
-        return value.toDate().startOfDay();
+        return wallClock(value.toDateTime());
+    if (value.metaType() == QMetaType::fromType<QDate>() && value.toDate().isValid())
+        return ZumDate::fromDate(value.toDate());
     return std::nullopt;
 }
 
@@ -34,9 +55,8 @@ std::optional<ZumDate> parseDateText(const QString& text) {
     QString iso = text;
     if (iso.size() > 10 && iso[10] == u' ')
         iso[10] = u'T';
-    const QDateTime dateTime = QDateTime::fromString(iso, Qt::ISODateWithMs);
-    if (dateTime.isValid())
-        return ZumDate::fromDateTime(dateTime);
+    if (auto date = wallClock(QDateTime::fromString(iso, Qt::ISODateWithMs)))
+        return date;
     const QDate date = QDate::fromString(text, Qt::ISODate);
     if (date.isValid())
         return ZumDate::fromDate(date);
@@ -71,7 +91,7 @@ void writePostgresDate(const QDate& date, const QTime& time, QByteArray& out) {
     int year = 0, month = 0, day = 0;
     date.getDate(&year, &month, &day);
     if (year < 0 || year > 9999) { // outside what four digits hold: let Qt spell it
-        out = QDateTime(date, time).toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s).toLatin1();
+        out = (date.toString(u"yyyy-MM-dd "_s) + time.toString(u"HH:mm:ss.zzz"_s)).toLatin1();
         return;
     }
     char text[23];
@@ -101,29 +121,9 @@ QByteArray postgresDateText(const QDate& date, const QTime& time) {
     return text;
 }
 
-QByteArray postgresDateText(const QDateTime& dateTime) {
-    return postgresDateText(dateTime.date(), dateTime.time());
-}
-
-// A ZumDate the local clock shows, bound straight from its parts: each local-time conversion
-// costs about as much as the rest of a value's parameters together. A time that daylight saving
-// skips takes the long way through QDateTime, which moves it past the gap.
-std::optional<ZumDate> existingLocalDate(const QVariant& value, LocalClockDays* days) {
-    if (value.metaType() != QMetaType::fromType<ZumDate>())
-        return std::nullopt;
-    const ZumDate date = value.value<ZumDate>();
-    const QDate day = date.date();
-    if (days && days->IsSteady(day))
-        return date;
-    if (!QDateTime(day, date.timeOfDay()).isValid())
-        return std::nullopt;
-    return date;
-}
-
-// "yyyy-MM-dd HH:mm:ss" with up to three digits of a second's fraction, on a day whose local
-// clock runs steadily; anything else (a wider fraction, an offset, BC, a daylight-saving day)
-// is left to the general conversion.
-std::optional<ZumDate> steadyPostgresDate(QByteArrayView text, LocalClockDays& days) {
+// "yyyy-MM-dd HH:mm:ss" with up to three digits of a second's fraction, as the wall clock reads it;
+// anything else (a wider fraction, an offset, BC) is left to the general conversion.
+std::optional<ZumDate> plainPostgresDate(QByteArrayView text) {
     const qsizetype size = text.size();
     if (size < 19 || size == 20 || size > 23 || text[4] != '-' || text[7] != '-' || text[10] != ' ' ||
         text[13] != ':' || text[16] != ':' || (size > 19 && text[19] != '.'))
@@ -147,7 +147,7 @@ std::optional<ZumDate> steadyPostgresDate(QByteArrayView text, LocalClockDays& d
         return std::nullopt;
     const int year = number(0, 4);
     const QDate date(year, number(5, 2), number(8, 2));
-    if (year < 1 || !date.isValid() || !days.IsSteady(date))
+    if (year < 1 || !date.isValid())
         return std::nullopt;
     return ZumDate::fromWallClock(date, ((hour * 60 + minute) * 60 + second) * 1000 + ms);
 }
@@ -157,47 +157,33 @@ std::optional<ZumDate> steadyPostgresDate(QByteArrayView text, LocalClockDays& d
 bool DbValues::IsNull(const QVariant& value) {
     if (!value.isValid() || value.isNull())
         return true;
-    if (value.metaType() == QMetaType::fromType<QDateTime>())
-        return !value.toDateTime().isValid();
-    if (value.metaType() == QMetaType::fromType<QDate>())
-        return !value.toDate().isValid();
-    return false;
+    return isDateType(value) && !wallClock(value);
 }
 
 QVariant DbValues::ForBinding(const QVariant& value, DbBackend backend) {
-    if (backend == DbBackend::Sqlite || backend == DbBackend::Postgres) {
-        if (const std::optional<ZumDate> date = existingLocalDate(value, nullptr))
-            return backend == DbBackend::Sqlite
-                       ? date->format(ZumDate::Format::Sql)
-                       : QString::fromLatin1(postgresDateText(date->date(), date->timeOfDay()));
-    }
-    const std::optional<QDateTime> dateTime = localDateTime(value);
-    if (!dateTime)
+    if (!isDateType(value))
         return value;
-    if (IsNull(value))
+    const std::optional<ZumDate> date = wallClock(value);
+    if (!date)
         return backend == DbBackend::Odbc ? QVariant(QMetaType::fromType<QDateTime>()) : QVariant();
     switch (backend) {
     case DbBackend::Sqlite:
-        return ZumDate::fromDateTime(*dateTime).format(ZumDate::Format::Sql);
+        return date->format(ZumDate::Format::Sql);
     case DbBackend::Postgres:
-        return QString::fromLatin1(postgresDateText(*dateTime));
+        return QString::fromLatin1(postgresDateText(date->date(), date->timeOfDay()));
     case DbBackend::Odbc:
     case DbBackend::Unknown:
         break;
     }
-    return *dateTime;
+    // The driver binds a QDateTime's own date and time; in UTC they are never moved by daylight saving.
+    return QDateTime(date->date(), date->timeOfDay(), Qt::UTC);
 }
 
-std::optional<ZumDate> DbValues::ToDate(const QVariant& value, const QString& what, LocalClockDays* days) {
+std::optional<ZumDate> DbValues::ToDate(const QVariant& value, const QString& what) {
     if (IsNull(value))
         return std::nullopt;
-    if (days && value.metaType() == QMetaType::fromType<ZumDate>()) {
-        const ZumDate date = value.value<ZumDate>();
-        if (days->IsSteady(date.date()))
-            return date;
-    }
-    if (const std::optional<QDateTime> dateTime = localDateTime(value))
-        return ZumDate::fromDateTime(*dateTime);
+    if (const std::optional<ZumDate> date = wallClock(value))
+        return date;
     if (value.metaType() == QMetaType::fromType<QString>() ||
         value.metaType() == QMetaType::fromType<QByteArray>()) {
         const QString text = value.toString().trimmed();
@@ -269,8 +255,8 @@ std::optional<QVariant> DbValues::TryAsType(const QVariant& value, DbParamType t
         // Held as a ZumDate, converted only when bound, the cheapest way the backend allows.
         if (value.metaType() == QMetaType::fromType<ZumDate>())
             return value;
-        if (const std::optional<QDateTime> dateTime = localDateTime(value))
-            return QVariant::fromValue(ZumDate::fromDateTime(*dateTime));
+        if (const std::optional<ZumDate> date = wallClock(value))
+            return QVariant::fromValue(*date);
         if (value.metaType() != QMetaType::fromType<QString>() &&
             value.metaType() != QMetaType::fromType<QByteArray>())
             return std::nullopt;
@@ -291,7 +277,7 @@ std::optional<QVariant> DbValues::TryAsType(const QVariant& value, DbParamType t
     return value;
 }
 
-QVariant DbValues::FromPostgresText(QByteArrayView text, DbParamType type, LocalClockDays& days) {
+QVariant DbValues::FromPostgresText(QByteArrayView text, DbParamType type) {
     const char* const first = text.data();
     const char* const last = first + text.size();
     switch (type) {
@@ -310,7 +296,7 @@ QVariant DbValues::FromPostgresText(QByteArrayView text, DbParamType type, Local
         break;
     }
     case DbParamType::DateTime:
-        if (const std::optional<ZumDate> date = steadyPostgresDate(text, days))
+        if (const std::optional<ZumDate> date = plainPostgresDate(text))
             return QVariant::fromValue(*date);
         break;
     case DbParamType::WText:
@@ -320,14 +306,14 @@ QVariant DbValues::FromPostgresText(QByteArrayView text, DbParamType type, Local
     return QString::fromUtf8(text);
 }
 
-std::optional<QByteArray> DbValues::PostgresText(const QVariant& value, LocalClockDays* days) {
+std::optional<QByteArray> DbValues::PostgresText(const QVariant& value) {
     QByteArray text;
-    if (!WritePostgresText(value, text, days))
+    if (!WritePostgresText(value, text))
         return std::nullopt;
     return text;
 }
 
-bool DbValues::WritePostgresText(const QVariant& value, QByteArray& text, LocalClockDays* days) {
+bool DbValues::WritePostgresText(const QVariant& value, QByteArray& text) {
     if (IsNull(value))
         return false;
     switch (value.typeId()) {
@@ -351,10 +337,8 @@ bool DbValues::WritePostgresText(const QVariant& value, QByteArray& text, LocalC
     default:
         break;
     }
-    if (const std::optional<ZumDate> date = existingLocalDate(value, days))
+    if (const std::optional<ZumDate> date = wallClock(value))
         writePostgresDate(date->date(), date->timeOfDay(), text);
-    else if (const std::optional<QDateTime> dateTime = localDateTime(value))
-        writePostgresDate(dateTime->date(), dateTime->time(), text);
     else
         text = value.toString().toUtf8();
     return true;

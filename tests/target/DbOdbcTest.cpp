@@ -2,6 +2,9 @@
 #include "support/PostgresTestDatabase.h"
 #include "target/DbCommand.h"
 #include "target/DbConnection.h"
+#include "target/DbRecordset.h"
+#include "util/ScopedTimeZone.h"
+#include "util/ZumDatePrint.h"
 #include "util/ZumError.h"
 
 #include <QDateTime>
@@ -47,6 +50,41 @@ END $$;)"_s));
         EXPECT_EQ(command.Value(u"day_out"_s).value<ZumDate>().toDateTime(), day.addDays(n + 1));
         EXPECT_DOUBLE_EQ(command.Value(u"half"_s).toDouble(), n / 2.0);
     }
+}
+
+// Dates are wall-clock times: one the local clock skips in spring goes in and comes back unchanged,
+// as a column and as an output.
+TEST_P(DbOdbcTest, ATimeTheLocalClockSkipsGoesThroughUnchanged) {
+    K47105_REQUIRE_TEST_PG();
+    const ScopedTimeZone newYork("America/New_York"); // 2026-03-08 02:00 -> 03:00
+    PostgresTestDatabase pg;
+    ASSERT_TRUE(pg.IsReady());
+    ASSERT_TRUE(pg.RunSql(uR"(
+CREATE TABLE stamps (n integer, stamp timestamp);
+CREATE FUNCTION echoday(day timestamp, OUT day_out timestamp, OUT n_out integer) LANGUAGE plpgsql AS $$
+BEGIN
+    day_out := day; n_out := 1;
+END $$;)"_s));
+    DbConnection db;
+    db.setConnectionString(pg.OdbcConnectionString());
+    db.Open();
+    const ZumDate skipped = ZumDate::parse(u"2026-03-08 02:30:00"_s, ZumDate::Sql).value();
+    DbRecordset::Execute(db, u"INSERT INTO stamps (n, stamp) VALUES (?, ?)"_s,
+                         {1, QVariant::fromValue(skipped)});
+    const DbRecordset row = DbRecordset::Open(
+        db, u"SELECT stamp, to_char(stamp, 'YYYY-MM-DD HH24:MI:SS') AS stored FROM stamps"_s);
+    ASSERT_EQ(row.RecordCount(), 1);
+    EXPECT_EQ(row.Field(u"stored"_s).toString(), u"2026-03-08 02:30:00"_s);
+    EXPECT_EQ(row.DateField(u"stamp"_s), skipped);
+
+    DbCommand command(db, u"ECHODAY"_s);
+    command.setOdbcOutputs(GetParam());
+    command.AppendParameter(u"day"_s, DbParamType::DateTime, DbParamDirection::Input);
+    command.AppendParameter(u"day_out"_s, DbParamType::DateTime, DbParamDirection::Output);
+    command.AppendParameter(u"n_out"_s, DbParamType::Int32, DbParamDirection::Output);
+    command.setValue(u"day"_s, QVariant::fromValue(skipped));
+    command.Execute();
+    EXPECT_EQ(command.DateValue(u"day_out"_s), skipped);
 }
 
 std::string outputsName(const ::testing::TestParamInfo<DbOdbcProcedure::Outputs>& info) {

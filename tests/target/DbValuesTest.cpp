@@ -1,7 +1,7 @@
-// How date-times are bound: the local clock's wall time, whichever form the date arrives in.
+// How date-times are bound and read: the wall-clock time, whichever form the date arrives in, never
+// moved by the local daylight-saving rules.
 #include "target/DbValues.h"
 
-#include "util/LocalClockDays.h"
 #include "util/ScopedTimeZone.h"
 #include "util/ZumDate.h"
 
@@ -17,7 +17,7 @@ ZumDate at(const QString& sql) {
     return ZumDate::parse(sql, ZumDate::Format::Sql).value();
 }
 
-TEST(DbValues, DatesBindAsTheLocalClockShowsThem) {
+TEST(DbValues, DatesBindAsTheWallClockShowsThem) {
     const ScopedTimeZone berlin("Europe/Berlin"); // spring forward: 2026-03-29 02:00 -> 03:00
     const struct {
         ZumDate date;
@@ -28,26 +28,31 @@ TEST(DbValues, DatesBindAsTheLocalClockShowsThem) {
         {at(u"2026-03-14 10:00:00"_s).addSeconds(59).addDays(0.25 / 86400.0), "2026-03-14 10:00:59.250",
          u"2026-03-14 10:00:59"_s},
         {at(u"1899-12-30 00:00:00"_s), "1899-12-30 00:00:00.000", u"1899-12-30 00:00:00"_s},
-        // Skipped by daylight saving: moved past the gap, as QDateTime reads it.
-        {at(u"2026-03-29 02:30:00"_s), "2026-03-29 03:30:00.000", u"2026-03-29 03:30:00"_s},
+        // Skipped by the local clock, yet a slot of Tidewell's day like any other.
+        {at(u"2026-03-29 02:30:00"_s), "2026-03-29 02:30:00.000", u"2026-03-29 02:30:00"_s},
         // Shown twice in autumn: the wall time stays.
         {at(u"2026-10-25 02:30:00"_s), "2026-10-25 02:30:00.000", u"2026-10-25 02:30:00"_s},
     };
-    LocalClockDays days; // shared by every case, as one procedure's calls share it
     QByteArray reused = "a longer text than any date, left in the buffer by an earlier call";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.postgres);
         const QVariant asZumDate = QVariant::fromValue(c.date);
-        const QVariant asDateTime = c.date.toDateTime();
+        // As a driver builds it from the wall clock: Qt calls a skipped time invalid but keeps it.
+        const QVariant asDateTime = QDateTime(c.date.date(), c.date.timeOfDay());
         for (const QVariant& value : {asZumDate, asDateTime}) {
             const QVariant typed = DbValues::AsType(value, DbParamType::DateTime, u"date"_s);
+            EXPECT_EQ(typed.value<ZumDate>().timeOfDay(), c.date.timeOfDay());
+            EXPECT_EQ(DbValues::ToDate(value, u"date"_s)->timeOfDay(), c.date.timeOfDay());
+            EXPECT_FALSE(DbValues::IsNull(value));
             EXPECT_EQ(DbValues::PostgresText(value), QByteArray(c.postgres));
-            EXPECT_EQ(DbValues::PostgresText(value, &days), QByteArray(c.postgres));
-            ASSERT_TRUE(DbValues::WritePostgresText(value, reused, &days));
+            ASSERT_TRUE(DbValues::WritePostgresText(value, reused));
             EXPECT_EQ(reused, QByteArray(c.postgres));
             EXPECT_EQ(DbValues::ForBinding(value, DbBackend::Postgres).toString(),
                       QString::fromLatin1(c.postgres));
             EXPECT_EQ(DbValues::ForBinding(value, DbBackend::Sqlite).toString(), c.sqlite);
+            const QDateTime odbc = DbValues::ForBinding(value, DbBackend::Odbc).toDateTime();
+            EXPECT_TRUE(odbc.isValid());
+            EXPECT_EQ(QDateTime(odbc.date(), odbc.time()), QDateTime(c.date.date(), c.date.timeOfDay()));
             const std::optional<QVariant> kept = DbValues::TryAsType(value, DbParamType::DateTime);
             ASSERT_TRUE(kept.has_value());
             EXPECT_EQ(DbValues::PostgresText(*kept), QByteArray(c.postgres));
@@ -55,9 +60,11 @@ TEST(DbValues, DatesBindAsTheLocalClockShowsThem) {
         }
     }
     EXPECT_EQ(DbValues::PostgresText(QVariant(QMetaType::fromType<QDateTime>())), std::nullopt);
-    EXPECT_FALSE(days.IsSteady(QDate(2026, 3, 29)));  // 23 hours
-    EXPECT_FALSE(days.IsSteady(QDate(2026, 10, 25))); // 25 hours
-    EXPECT_TRUE(days.IsSteady(QDate(2026, 3, 30)));
+    EXPECT_TRUE(DbValues::IsNull(QDateTime()));
+    EXPECT_TRUE(DbValues::ForBinding(QDateTime(), DbBackend::Odbc).isNull());
+    // A moment given in another zone is read on the local clock.
+    EXPECT_EQ(DbValues::ToDate(QDateTime(QDate(2026, 3, 14), QTime(9, 0), Qt::UTC), u"date"_s),
+              at(u"2026-03-14 10:00:00"_s));
 }
 
 // The server's texts are typed straight away only where that gives exactly what the general
@@ -91,14 +98,14 @@ TEST(DbValues, ServerTextsReadAsTheGeneralConversionReadsThem) {
         {DbParamType::DateTime, "2026-02-30 13:04:05", false},
         {DbParamType::DateTime, "-202-06-02 13:04:05", false},
         {DbParamType::DateTime, "2026-06-02 24:00:00", false},
-        {DbParamType::DateTime, "2026-03-29 02:30:00", false}, // skipped by daylight saving
-        {DbParamType::DateTime, "2026-10-25 02:30:00", false}, // shown twice
+        {DbParamType::DateTime, "2026-03-29 02:30:00", true}, // skipped by daylight saving
+        {DbParamType::DateTime, "2026-03-29 02:30:00.5", true},
+        {DbParamType::DateTime, "2026-10-25 02:30:00", true}, // shown twice
         {DbParamType::WText, "2026-06-02 13:04:05", false},
     };
-    LocalClockDays days;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        const QVariant read = DbValues::FromPostgresText(QByteArrayView(c.text), c.type, days);
+        const QVariant read = DbValues::FromPostgresText(QByteArrayView(c.text), c.type);
         EXPECT_EQ(read.metaType() != QMetaType::fromType<QString>(), c.typedStraightAway);
         const std::optional<QVariant> typed = DbValues::TryAsType(read, c.type);
         const std::optional<QVariant> general = DbValues::TryAsType(QString::fromLatin1(c.text), c.type);
@@ -106,7 +113,7 @@ TEST(DbValues, ServerTextsReadAsTheGeneralConversionReadsThem) {
         if (!typed)
             continue;
         if (c.type == DbParamType::DateTime) {
-            EXPECT_EQ(DbValues::ToDate(*typed, u"date"_s, &days), DbValues::ToDate(*general, u"date"_s));
+            EXPECT_EQ(DbValues::ToDate(*typed, u"date"_s), DbValues::ToDate(*general, u"date"_s));
         } else if (c.type == DbParamType::Double) {
             // Bit for bit: -0 and NaN included.
             EXPECT_EQ(std::bit_cast<quint64>(typed->toDouble()), std::bit_cast<quint64>(general->toDouble()));
