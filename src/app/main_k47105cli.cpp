@@ -54,6 +54,10 @@ int RunServiceRunCommand() {
     case ScheduledImportOutcome::Faulted:
         text = "The scheduled import failed.";
         break;
+    case ScheduledImportOutcome::AnotherRunInProgress:
+        text = "Another run is in progress: nothing was imported.";
+        code = 2;
+        break;
     }
     std::printf("%s See the log: %s\n", text, qPrintable(gLogger->CurrentFile()));
     return code;

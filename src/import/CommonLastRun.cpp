@@ -11,6 +11,7 @@
 #include "util/ZumError.h"
 
 #include <QStringList>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -35,7 +36,7 @@ qint32 startShiftMinutes() {
 } // namespace
 
 CommonLastRun::CommonLastRun()
-    : mDefaultStart(ZumDate::now())
+    : mDefaultStart(ZumDate::now().truncatedToSecond())
     , mDefaultEnd(mDefaultStart) {}
 
 bool CommonLastRun::ReadTidewell(qint32 interface_id, DbConnection& aRootCNN) {
@@ -49,17 +50,31 @@ bool CommonLastRun::ReadTidewell(qint32 interface_id, DbConnection& aRootCNN) {
         for (; !rows.EOF_(); rows.MoveNext()) {
             const QString filename = rows.Field(u"Filename"_s).toString();
             const std::optional<ZumDate> lastRun = rows.DateField(u"lastrun"_s);
-            // A row without a date leaves the facility at the default start.
-            if (lastRun)
-                mLastRuns.Add(filename, *lastRun);
             gLogger->WriteLog(u"Last Run Date for facility "_s + filename + u" was detected to be "_s +
                                   (lastRun ? lastRun->generalDate() : QString()),
                               0);
+            // A row without a date leaves the facility at the default start.
+            if (lastRun)
+                keepLatestLastRun(filename, *lastRun);
         }
         return true;
     } catch (const std::exception&) {
         return false;
     }
+}
+
+void CommonLastRun::keepLatestLastRun(const QString& facilityId, const ZumDate& lastRun) {
+    if (!mLastRuns.Exists(facilityId)) {
+        mLastRuns.Add(facilityId, lastRun);
+        return;
+    }
+    // Two rows for one facility (left by runs that overlapped): the later date is where the
+    // imports went last.
+    const ZumDate latest = std::max(mLastRuns.item(facilityId), lastRun);
+    mLastRuns.item(facilityId, latest);
+    gLogger->WriteLog(u"WARNING : More than one Last Run Date is stored for facility "_s + facilityId +
+                          u"; the latest, "_s + latest.generalDate() + u", is used"_s,
+                      0);
 }
 
 bool CommonLastRun::ReadTidewellFacilLockDates(const QString& RequestedFacilityTilda) {
@@ -115,7 +130,7 @@ ZumDate CommonLastRun::startdate(const QString& facilityId) {
         start = mLastRuns.item(key);
     }
     const ZumDate lockDate = LockDate(key);
-    return start < lockDate ? lockDate : start;
+    return (start < lockDate ? lockDate : start).truncatedToSecond();
 }
 
 ZumDate CommonLastRun::enddate(const QString&) const {

@@ -21,11 +21,15 @@ public:
     ZumDate enddate(const QString& facilityId) const;
     ZumDate LockDate(const QString& facilityId) const;
     bool ViolatesLockDate(const QString& facilityId) const;
-    void DefaultStart(const ZumDate& start) { mDefaultStart = start; }
-    void DefaultEnd(const ZumDate& end) { mDefaultEnd = end; }
+    // The window is counted in whole seconds, cut down, never rounded up: the date texts of the
+    // source query hold no fraction, and the end stored as the next start is the query's own end.
+    void DefaultStart(const ZumDate& start) { mDefaultStart = start.truncatedToSecond(); }
+    void DefaultEnd(const ZumDate& end) { mDefaultEnd = end.truncatedToSecond(); }
 
 private:
     // False when the facility's settings cannot be read.
+    // Keeps the later date when a facility has more than one r7_server_run row, with a warning.
+    void keepLatestLastRun(const QString& facilityId, const ZumDate& lastRun);
     static bool readLockDate(const QString& facilityId, ZumDate& lockDate);
     void submitCalcRequest(DbConnection& root, const QString& facilityId, const ZumDate& lastRun);
 

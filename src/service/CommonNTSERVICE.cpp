@@ -98,7 +98,9 @@ void CommonNTSERVICE::RequestStop(const QString& reason) {
 }
 
 bool CommonNTSERVICE::WakeUpDue() {
-    if (now() >= mNextWakeUp) {
+    // Wake-ups are whole seconds, and the timer may fire a few milliseconds before the minute is
+    // full: the reading counts to the nearest second, so such a tick is not taken for the one before.
+    if (now().roundedToSecond() >= mNextWakeUp) {
         ComputeNextWakeUp(false);
         return true;
     }
@@ -114,7 +116,7 @@ void CommonNTSERVICE::ComputeNextWakeUp(bool initial) {
         if (!initial)
             mNextWakeUp = mNextWakeUp.addMinutes(60);
     } else if (gConfig->item(ScheduleKey + u"MINUTELY"_s) == u"YES"_s) {
-        mNextWakeUp = ZumDate::fromDateTime(present);
+        mNextWakeUp = ZumDate::fromDateTime(present).truncatedToSecond();
         if (!initial)
             mNextWakeUp = plusMinutes(mNextWakeUp, scheduleNumber(u"MINUTELY_MINUTE"_s, 10));
     } else {
@@ -124,6 +126,8 @@ void CommonNTSERVICE::ComputeNextWakeUp(bool initial) {
         if (!initial)
             mNextWakeUp = mNextWakeUp.addDays(1);
     }
+    // Whole seconds, never rounded up, so the logged wake-up is the one that is kept.
+    mNextWakeUp = mNextWakeUp.truncatedToSecond();
 }
 
 // The schedule window keeps these numeric; a hand-edited text that is not a number would otherwise

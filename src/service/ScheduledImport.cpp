@@ -3,6 +3,7 @@
 #include "common/CommonGlobals.h"
 #include "config/ZumConfiguration.h"
 #include "logging/ZumLoggerTXT.h"
+#include "service/ExclusiveRunLock.h"
 #include "util/ZumError.h"
 #include "util/ZumNumber.h"
 
@@ -62,7 +63,22 @@ ScheduledImportOutcome RunScheduledImport() {
     return RunScheduledImport([] { return ImportAll(false); });
 }
 
+QString RunLockPath() {
+    return gApp.Path + u"/"_s + gApp.EXEName + u".run_lock"_s;
+}
+
 ScheduledImportOutcome RunScheduledImport(const ImportAllAction& importAll) {
+    // Two runs at once would both store last-run rows (and may add two for one facility).
+    const ExclusiveRunLock lock(RunLockPath());
+    if (lock.HeldElsewhere()) {
+        if (gLogger)
+            gLogger->WriteLog(u"Scheduled import skipped: another run is in progress."_s, 0);
+        return ScheduledImportOutcome::AnotherRunInProgress;
+    }
+    if (!lock.Held()) {
+        logFailure(u"unable to lock "_s + lock.Failure());
+        return ScheduledImportOutcome::Faulted;
+    }
     const ServiceModeScope serviceMode;
     try {
         // ReadConfig logs its own failure.

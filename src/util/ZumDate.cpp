@@ -265,6 +265,10 @@ ZumDate ZumDate::roundedToSecond() const {
     return fromLinearMs(floorDiv(linearMs() + MsPerSecond / 2, MsPerSecond) * MsPerSecond);
 }
 
+ZumDate ZumDate::truncatedToSecond() const {
+    return fromLinearMs(floorDiv(linearMs(), MsPerSecond) * MsPerSecond);
+}
+
 ZumDate ZumDate::addDays(double days) const {
     const double linear = linearDays() + days;
     const double day = std::floor(linear);

@@ -43,6 +43,8 @@ public:
 
     ZumDate datePart() const;
     ZumDate roundedToSecond() const;
+    // The whole second the value lies in: never later than the value itself.
+    ZumDate truncatedToSecond() const;
     // Calendar arithmetic: also correct for negative values, where adding to the raw number of
     // days would move the time of day backwards.
     ZumDate addDays(double days) const;

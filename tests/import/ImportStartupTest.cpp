@@ -9,7 +9,23 @@ using namespace ImportFixtureData;
 
 namespace {
 
-class ImportStartupTest : public ImportFixture {};
+class ImportStartupTest : public ImportFixture {
+protected:
+    // The facility's one r7_server_run date; none when there is no row (or more than one).
+    std::optional<ZumDate> StoredLastRun() const {
+        std::unique_ptr<DbConnection> root = tidewell->Connect(u"RIROZIR"_s);
+        if (!root)
+            return std::nullopt;
+        const DbRecordset row = DbRecordset::Open(
+            *root, u"SELECT LASTRUN FROM r7_server_run WHERE interface_id = ? AND FileName = ?"_s,
+            {Collector, facility});
+        root->Close();
+        return row.RecordCount() == 1 ? row.DateField(u"LASTRUN"_s) : std::nullopt;
+    }
+    QString RangeLine(const QString& from, const QString& to) const {
+        return u"Date Range for import into "_s + facility + u" is set to "_s + from + u" to "_s + to;
+    }
+};
 
 TEST_P(ImportStartupTest, RefusalsStopBeforeTheImport) {
     struct Case {
@@ -68,19 +84,8 @@ TEST_P(ImportStartupTest, ServiceRunContinuesFromTheStoredLastRun) {
     AddLims({{1, u"L-1"_s, u"2026-03-14 10:47:31"_s}, {2, u"L-2"_s, u"2026-03-15 05:00:00"_s}},
             {{1, u"DAILY"_s, u"250"_s, u"mg/l"_s, {}, {}, {}, u"2026-03-14 12:00:00"_s},
              {2, u"DAILY"_s, u"260"_s, u"mg/l"_s, {}, {}, {}, u"2026-03-15 06:00:00"_s}});
-    const auto lastRun = [this]() -> std::optional<ZumDate> {
-        std::unique_ptr<DbConnection> root = tidewell->Connect(u"RIROZIR"_s);
-        if (!root)
-            return std::nullopt;
-        const DbRecordset row = DbRecordset::Open(
-            *root, u"SELECT LASTRUN FROM r7_server_run WHERE interface_id = ? AND FileName = ?"_s,
-            {Collector, facility});
-        root->Close();
-        return row.RecordCount() == 1 ? row.DateField(u"LASTRUN"_s) : std::nullopt;
-    };
-    const auto range = [this](const QString& from, const QString& to) -> QString {
-        return u"Date Range for import into "_s + facility + u" is set to "_s + from + u" to "_s + to;
-    };
+    const auto lastRun = [this] { return StoredLastRun(); };
+    const auto range = [this](const QString& from, const QString& to) { return RangeLine(from, to); };
 
     struct Run {
         bool service;
@@ -112,6 +117,33 @@ TEST_P(ImportStartupTest, ServiceRunContinuesFromTheStoredLastRun) {
         EXPECT_EQ(lastRun(), run.storedAfter);
     }
     EXPECT_TRUE(windows.lines.contains(range(u"03/10/2026 00:00:00"_s, u"03/16/2026 00:00:00"_s)));
+}
+
+// A service window ends at the whole second before "now" and the stored last run is exactly that
+// end, so a result approved in the rest of that second is read by the next run.
+TEST_P(ImportStartupTest, ServiceWindowsMeetAtWholeSeconds) {
+    AddVariables({{107, u"P"_s, u"mg/l"_s, 2, u"DAILY"_s}});
+    AddLims({{1, u"L-1"_s, u"2026-03-14 10:00:00"_s}, {2, u"L-2"_s, u"2026-03-15 10:00:00"_s}},
+            {{1, u"DAILY"_s, u"250"_s, u"mg/l"_s, {}, {}, {}, u"2026-03-16 05:00:00"_s},
+             // Approved after the first run read the source, within its last second.
+             {2, u"DAILY"_s, u"260"_s, u"mg/l"_s, {}, {}, {}, u"2026-03-16 06:00:00.900"_s}});
+    gServiceMode = true;
+    const ZumDate firstEnd = At(u"2026-03-16 06:00:00"_s).addDays(0.7 / 86400);
+    const ZumDate secondEnd = At(u"2026-03-16 07:00:00"_s).addDays(0.2 / 86400);
+
+    ASSERT_EQ(ImportAll(false, ImportDateRange{At(u"2026-03-16 00:00:00"_s), firstEnd}),
+              ImportOutcome::Succeeded);
+    EXPECT_EQ(Matching(logLines, u"Date Range for import into "_s),
+              QStringList{RangeLine(u"03/16/2026 00:00:00"_s, u"03/16/2026 06:00:00"_s)});
+    EXPECT_EQ(StoredLastRun(), At(u"2026-03-16 06:00:00"_s));
+
+    logLines.clear();
+    ASSERT_EQ(ImportAll(false, ImportDateRange{At(u"2026-03-16 00:00:00"_s), secondEnd}),
+              ImportOutcome::Succeeded);
+    EXPECT_EQ(Matching(logLines, u"Date Range for import into "_s),
+              QStringList{RangeLine(u"03/16/2026 06:00:00"_s, u"03/16/2026 07:00:00"_s)});
+    EXPECT_TRUE(logLines.contains(u"Loaded 1 record(s) from source."_s));
+    EXPECT_EQ(StoredLastRun(), At(u"2026-03-16 07:00:00"_s));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ImportStartupTest,

@@ -144,15 +144,6 @@ TEST_F(LastRunPeriodTest, InteractiveRunsStartAtTheDefaultStart) {
     EXPECT_EQ(fresh.startdate(u"P1"_s), fresh.enddate(u"P1"_s));
 }
 
-TEST_F(LastRunPeriodTest, ADuplicateLastRunRowFailsTheReadAndKeepsTheFirstDate) {
-    gServiceMode = true;
-    LastRunRow(Collector, u"P1"_s, u"'2009-05-05 00:00:00'"_s);
-    CommonLastRun lastRun;
-    lastRun.DefaultStart(defaultStart);
-    EXPECT_FALSE(lastRun.ReadTidewell(Collector, *root));
-    EXPECT_EQ(lastRun.startdate(u"P1"_s), at(u"2009-05-01 10:00:00"_s));
-}
-
 TEST_F(LastRunPeriodTest, LockDateReadingStopsAtTheFirstUnreadableFacility) {
     CommonLastRun lastRun;
     EXPECT_TRUE(lastRun.ReadTidewellFacilLockDates(QString())); // no facilities
@@ -275,6 +266,46 @@ TEST_P(LastRunPersistTest, NothingIsStoredWithoutAUsableConnection) {
     EXPECT_FALSE(lastRun.PersistLastRunDate(Collector, facility, at(u"2009-05-10 06:00:00"_s)));
     EXPECT_EQ(Rows(u"select * from r7_server_run"_s).RecordCount(), 0);
     EXPECT_TRUE(LogMessages().filter(u"Updated Last Run Date"_s).isEmpty());
+}
+
+// The window has one precision: whole seconds, cut down. A stored date with a fraction starts the
+// next run at its whole second, and the stored end is exactly the window's end.
+TEST_P(LastRunPersistTest, WindowsAreWholeSecondsAndTheStoredEndIsTheirEnd) {
+    gServiceMode = true;
+    LastRunRow(Collector, facility, u"'2009-05-01 10:00:00.600'"_s);
+    CommonLastRun lastRun;
+    lastRun.DefaultEnd(at(u"2009-05-01 10:30:00"_s).addDays(0.7 / 86400));
+    ASSERT_TRUE(lastRun.ReadTidewell(Collector, *root));
+    EXPECT_EQ(lastRun.startdate(facility), at(u"2009-05-01 10:00:00"_s));
+    const ZumDate end = lastRun.enddate(facility);
+    EXPECT_EQ(end, at(u"2009-05-01 10:30:00"_s));
+
+    ASSERT_TRUE(lastRun.PersistLastRunDate(Collector, facility, end));
+    EXPECT_EQ(Rows(u"select LASTRUN from r7_server_run"_s).DateField(u"LASTRUN"_s), end);
+    CommonLastRun next;
+    ASSERT_TRUE(next.ReadTidewell(Collector, *root));
+    EXPECT_EQ(next.startdate(facility), end);
+
+    CommonLastRun fresh; // both defaults are the present time, to the second
+    EXPECT_EQ(fresh.enddate(facility), fresh.enddate(facility).truncatedToSecond());
+}
+
+// Overlapping runs of old left two rows for a facility: the latest date counts, with a warning.
+TEST_P(LastRunPersistTest, DuplicateRowsGiveTheLatestDate) {
+    gServiceMode = true;
+    LastRunRow(Collector, facility, u"'2009-05-01 10:00:00'"_s);
+    LastRunRow(Collector, facility, u"'2009-05-05 00:00:00'"_s);
+    LastRunRow(Collector, facility, u"'2009-05-03 00:00:00'"_s);
+    LastRunRow(Collector, u"P9"_s, u"'2009-05-04 00:00:00'"_s);
+    CommonLastRun lastRun;
+    EXPECT_TRUE(lastRun.ReadTidewell(Collector, *root));
+    EXPECT_EQ(lastRun.startdate(facility), at(u"2009-05-05 00:00:00"_s));
+    EXPECT_EQ(lastRun.startdate(u"P9"_s), at(u"2009-05-04 00:00:00"_s));
+    const QStringList warnings = LogMessages().filter(
+        u"WARNING : More than one Last Run Date is stored for facility "_s + facility + u";"_s);
+    ASSERT_EQ(warnings.size(), 2);
+    EXPECT_TRUE(warnings.last().endsWith(u"; the latest, 5/5/2009, is used"_s))
+        << warnings.last().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(StandIns, LastRunPersistTest,

@@ -135,8 +135,8 @@ TEST_F(ServiceProcessTest, ImportsOnScheduleStoresLastRunsAndContinuesFromThem) 
     const QDateTime next = QDateTime::fromString(sleep.mid(SleepLine.size()), ServiceTime);
     ASSERT_TRUE(next.isValid()) << sleep.toStdString();
     EXPECT_GE(next, started.addSecs(600 - 1));
-    // The line shows the time rounded to the nearest second, which may be ahead of the clock.
-    EXPECT_LE(next, QDateTime::currentDateTime().addSecs(600 + 1));
+    // The line shows the wake-up itself, never rounded up past the clock.
+    EXPECT_LE(next, QDateTime::currentDateTime().addSecs(600));
 
     const QMap<QString, QString> firstRuns = LastRuns();
     ASSERT_EQ(firstRuns.keys(), (QStringList{u"PLANT1"_s, u"PLANT2"_s}));
@@ -171,6 +171,32 @@ TEST_F(ServiceProcessTest, ImportsOnScheduleStoresLastRunsAndContinuesFromThem) 
 
     StopWith(SIGINT);
     EXPECT_EQ(Messages().last(), u"Received SIGINT: the service stops."_s);
+}
+
+// A run that stores last-run dates while another holds the home's run lock does nothing but say so.
+TEST_F(ServiceProcessTest, ServiceRunSkipsWhileAnotherRunHoldsTheHome) {
+    // Holds the lock until its input ends; the shell below it does not.
+    QProcess holder;
+    holder.start(u"flock"_s,
+                 {u"-n"_s, u"-o"_s, home.path() + u"/k47105.run_lock"_s, u"-c"_s, u"echo locked; read x"_s});
+    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    ASSERT_EQ(holder.readAllStandardOutput(), "locked\n");
+
+    const auto skipped = cli({u"service-run"_s});
+    EXPECT_EQ(skipped.exitCode, 2) << skipped.out.toStdString();
+    EXPECT_TRUE(skipped.out.startsWith(u"Another run is in progress: nothing was imported."_s))
+        << skipped.out.toStdString();
+    const QString log = skipped.out.section(u"See the log: "_s, 1).trimmed();
+    EXPECT_TRUE(TestSupport::ReadLines(log).last().endsWith(
+        u"Scheduled import skipped: another run is in progress."_s))
+        << log.toStdString();
+    EXPECT_TRUE(LastRuns().isEmpty());
+
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(10000));
+    const auto ran = cli({u"service-run"_s});
+    EXPECT_EQ(ran.exitCode, 0) << ran.out.toStdString();
+    EXPECT_EQ(LastRuns().size(), 2);
 }
 
 TEST_F(ServiceProcessTest, SigtermDuringAnImportLetsItFinish) {

@@ -1,6 +1,7 @@
 // The service runner's schedule, driven by a clock the test sets.
 #include "ServiceTestHome.h"
 #include "service/CommonNTSERVICE.h"
+#include "service/ExclusiveRunLock.h"
 #include "service/ZumTimer.h"
 #include "util/ZumError.h"
 
@@ -126,6 +127,29 @@ INSTANTIATE_TEST_SUITE_P(
                       ScheduleCase{"FractionalMinutes", "NO", "1", "NO", "6", "30.5", "03/14/2026 06:30:30",
                                    "10:40:00", "03/15/2026 06:30:30"}),
     [](const ::testing::TestParamInfo<ScheduleCase>& info) { return std::string(info.param.name); });
+
+class MinutelyTickPhaseTest : public ScheduleTest, public ::testing::WithParamInterface<int> {};
+
+// The timer comes back every 60 s, a few milliseconds early at times, at any phase of the second:
+// an every-minute schedule still runs at every tick, and the logged wake-up is the one kept.
+TEST_P(MinutelyTickPhaseTest, EveryMinuteRunsAtEveryTick) {
+    Schedule(u"MINUTELY"_s, u"YES"_s);
+    Schedule(u"MINUTELY_MINUTE"_s, u"1"_s);
+    const QDateTime first = At(14, 10, 42).addMSecs(GetParam());
+    now = first;
+    auto runner = MakeRunner();
+    runner->RunNTService();
+    constexpr int Ticks = 8;
+    for (int tick = 1; tick < Ticks; ++tick)
+        EXPECT_TRUE(TickAt(*runner, first.addMSecs(tick * (60000 - 5)))) << "tick " << tick;
+    EXPECT_EQ(imports, Ticks);
+    const QStringList lines = Messages();
+    EXPECT_EQ(Count(lines, SleepLine + u"03/14/2026 10:43:00"_s), 1);
+    EXPECT_EQ(runner->NextWakeUp(), runner->NextWakeUp().truncatedToSecond());
+}
+
+INSTANTIATE_TEST_SUITE_P(MillisecondsPastTheSecond, MinutelyTickPhaseTest,
+                         ::testing::Values(3, 500, 700, 999));
 
 TEST_F(ScheduleTest, DailyRunHeldPastMidnightSkipsADay) {
     Schedule(u"DAILY_HOUR"_s, u"23"_s);
@@ -299,6 +323,31 @@ TEST_F(ScheduledImportTest, ImportRunsInServiceMode) {
     EXPECT_EQ(RunScheduledImport([]() -> ImportOutcome { throw ZumError(1, u"x"_s); }),
               ScheduledImportOutcome::Faulted);
     EXPECT_FALSE(gServiceMode);
+}
+
+// Runs that store last-run dates never overlap: one that finds the home's run lock taken does
+// nothing but log it; the lock goes with the run that held it.
+TEST_F(ScheduledImportTest, ARunWhileAnotherHoldsTheHomeIsSkipped) {
+    int calls = 0;
+    const ImportAllAction count = [&calls] {
+        ++calls;
+        return ImportOutcome::Succeeded;
+    };
+    {
+        const ExclusiveRunLock other(RunLockPath());
+        ASSERT_TRUE(other.Held()) << other.Failure().toStdString();
+        EXPECT_EQ(RunScheduledImport(count), ScheduledImportOutcome::AnotherRunInProgress);
+        EXPECT_EQ(calls, 0);
+        EXPECT_EQ(Messages().last(), u"Scheduled import skipped: another run is in progress."_s);
+    }
+    // While a run imports, the lock is its own.
+    EXPECT_EQ(RunScheduledImport([&] {
+                  EXPECT_TRUE(ExclusiveRunLock(RunLockPath()).HeldElsewhere());
+                  return count();
+              }),
+              ScheduledImportOutcome::Succeeded);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(ExclusiveRunLock(RunLockPath()).Held());
 }
 
 TEST_F(ScheduledImportTest, VerbosityIsKeptWithinZeroToNine) {

@@ -95,24 +95,32 @@ TEST(ZumDate, PartsAndRounding) {
         ZumDate value;
         QString datePart;
         QString rounded;
+        QString truncated; // never later than the value
         int hour, minute, second;
     };
     const ZumDate day = ZumDate::fromDate(QDate(2026, 3, 14));
     const Case cases[] = {
-        {PiDay, u"2026-03-14 00:00:00"_s, u"2026-03-14 15:04:05"_s, 15, 4, 5},
+        {PiDay, u"2026-03-14 00:00:00"_s, u"2026-03-14 15:04:05"_s, u"2026-03-14 15:04:05"_s, 15, 4, 5},
         {day.addDays((15 * 3600 + 4 * 60 + 5.5) / 86400.0), u"2026-03-14 00:00:00"_s,
-         u"2026-03-14 15:04:06"_s, 15, 4, 6},
+         u"2026-03-14 15:04:06"_s, u"2026-03-14 15:04:05"_s, 15, 4, 6},
         {day.addDays((15 * 3600 + 4 * 60 + 5.4) / 86400.0), u"2026-03-14 00:00:00"_s,
-         u"2026-03-14 15:04:05"_s, 15, 4, 5},
-        // Rounding a moment before midnight reaches the next day.
-        {day.addDays((86400 - 0.4) / 86400.0), u"2026-03-14 00:00:00"_s, u"2026-03-15 00:00:00"_s, 0, 0, 0},
-        {ZumDate(-1.25), u"1899-12-29 00:00:00"_s, u"1899-12-29 06:00:00"_s, 6, 0, 0},
-        {ZumDate(-0.5), u"1899-12-30 00:00:00"_s, u"1899-12-30 12:00:00"_s, 12, 0, 0},
+         u"2026-03-14 15:04:05"_s, u"2026-03-14 15:04:05"_s, 15, 4, 5},
+        // Rounding a moment before midnight reaches the next day; truncating stays on the day.
+        {day.addDays((86400 - 0.4) / 86400.0), u"2026-03-14 00:00:00"_s, u"2026-03-15 00:00:00"_s,
+         u"2026-03-14 23:59:59"_s, 0, 0, 0},
+        {ZumDate(-1.25), u"1899-12-29 00:00:00"_s, u"1899-12-29 06:00:00"_s, u"1899-12-29 06:00:00"_s, 6, 0,
+         0},
+        {ZumDate(-0.5), u"1899-12-30 00:00:00"_s, u"1899-12-30 12:00:00"_s, u"1899-12-30 12:00:00"_s, 12, 0,
+         0},
+        {ZumDate(-1.25).addSeconds(-1).addDays(0.3 / 86400.0), u"1899-12-29 00:00:00"_s,
+         u"1899-12-29 05:59:59"_s, u"1899-12-29 05:59:59"_s, 5, 59, 59},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rounded.toStdString());
         EXPECT_EQ(c.value.datePart().format(ZumDate::Format::Sql), c.datePart);
         EXPECT_EQ(c.value.roundedToSecond().format(ZumDate::Format::Sql), c.rounded);
+        EXPECT_EQ(c.value.truncatedToSecond().format(ZumDate::Format::Sql), c.truncated);
+        EXPECT_LE(c.value.truncatedToSecond(), c.value);
         EXPECT_EQ(c.value.hour(), c.hour);
         EXPECT_EQ(c.value.minute(), c.minute);
         EXPECT_EQ(c.value.second(), c.second);

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+// An exclusive lock on a file (flock), held for the life of the object and released by the
+// operating system when the process ends, however it ends. Runs that store last-run dates take it
+// on the home, so that two of them never import at once.
+class ExclusiveRunLock {
+public:
+    // Tries once, without waiting; the file is created when missing.
+    explicit ExclusiveRunLock(const QString& path);
+    ~ExclusiveRunLock();
+    ExclusiveRunLock(const ExclusiveRunLock&) = delete;
+    ExclusiveRunLock& operator=(const ExclusiveRunLock&) = delete;
+
+    bool Held() const { return mHeld; }
+    // True when another holder has the lock (as opposed to a file that cannot be opened).
+    bool HeldElsewhere() const { return mHeldElsewhere; }
+    // Why the lock is not held, for the log; empty when it is.
+    const QString& Failure() const { return mFailure; }
+
+private:
+    int mFd = -1;
+    bool mHeld = false;
+    bool mHeldElsewhere = false;
+    QString mFailure;
+};
