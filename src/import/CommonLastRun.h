@@ -20,17 +20,22 @@ public:
     ZumDate startdate(const QString& facilityId);
     ZumDate enddate(const QString& facilityId) const;
     ZumDate LockDate(const QString& facilityId) const;
+    // True when the facility's lock date was read.
+    bool HasLockDate(const QString& facilityId) const;
+    // Why the facility's lock date could not be read; empty when it was, or was never asked for.
+    QString LockDateFailure(const QString& facilityId) const;
     bool ViolatesLockDate(const QString& facilityId) const;
     void DefaultStart(const ZumDate& start) { mDefaultStart = start; }
     void DefaultEnd(const ZumDate& end) { mDefaultEnd = end; }
 
 private:
-    // False when the facility's settings cannot be read.
-    static bool readLockDate(const QString& facilityId, ZumDate& lockDate);
+    // False, with the reason, when the facility's settings cannot be read.
+    static bool readLockDate(const QString& facilityId, ZumDate& lockDate, QString& failure);
     void submitCalcRequest(DbConnection& root, const QString& facilityId, const ZumDate& lastRun);
 
     ZumDate mDefaultStart;
     ZumDate mDefaultEnd;
     HashTable<ZumDate> mLastRuns;
     HashTable<ZumDate> mLockDates;
+    HashTable<QString> mLockDateFailures;
 };
