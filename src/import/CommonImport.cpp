@@ -66,7 +66,7 @@ bool CommonImport::StartImport(CommonVarGatherer& aVarGatgerer, bool TestMode) {
     // Scanning found no variables in these, so the walk below never reaches them.
     const QHash<QString, QString>& unreachable = aVarGatgerer.UnreachableFacilities();
     for (auto it = unreachable.cbegin(); it != unreachable.cend(); ++it)
-        leaveOut(it.key(), u"its database could not be reached: "_s + it.value());
+        leaveOut(it.key(), u"its database could not be read: "_s + it.value());
     for (aVarGatgerer.MoveFirst(); !aVarGatgerer.EOF_Facility(); aVarGatgerer.MoveNext_Facility()) {
         if (!importFacility(aVarGatgerer.Current_Facility()))
             return false;
@@ -83,7 +83,7 @@ bool CommonImport::StartImport(CommonVarGatherer& aVarGatgerer, bool TestMode) {
 QString CommonImport::unimportable(const QString& facility) const {
     const QHash<QString, QString>& unread = mCatalogue->UnreadFacilities();
     if (unread.contains(facility))
-        return u"its database could not be reached: "_s + unread.value(facility);
+        return u"its database could not be read: "_s + unread.value(facility);
     const CommonLastRun& lastRun = *mGatherer->LookupLastRun();
     if (lastRun.HasLockDate(facility))
         return {};

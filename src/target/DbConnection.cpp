@@ -55,9 +55,10 @@ QStringList odbcStates(const QSqlError& error) {
     return states;
 }
 
+// QtSql's error type does not tell (its SQLite driver marks every failed step a connection
+// error), so the driver's code decides. ODBC reaches QtSql without its SQLSTATE unless the
+// message carries it; callers that must know probe the connection as well.
 bool meansLostConnection(DbBackend backend, const QSqlError& error, const QString& code) {
-    if (error.type() == QSqlError::ConnectionError)
-        return true;
     switch (backend) {
     case DbBackend::Postgres:
         // No SQLSTATE: libpq never got an answer from the server.
