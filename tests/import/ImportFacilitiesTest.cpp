@@ -97,8 +97,10 @@ TEST_P(ImportFacilitiesTest, AFacilityLeftOutEndsTheRunInErrorAndKeepsItsLastRun
         const QStringList reported = logLines.filter(leftOut);
         ASSERT_EQ(reported.size(), 1) << logLines.join(u'\n').toStdString();
         EXPECT_GT(reported.first().size(), reported.first().indexOf(c.reason) + c.reason.size());
-        if (!c.plant2Imported)
+        if (!c.plant2Imported) {
             EXPECT_TRUE(reported.first().contains(u"ASPEN.db"_s)) << reported.first().toStdString();
+            EXPECT_EQ(logLines.filter(u"LIMS connection lost, retrying in 0 s (attempt 2 of 2)"_s).size(), 2);
+        }
         EXPECT_EQ(logLines.filter(u"was not imported: "_s).size(), c.plant2Imported ? 1 : 2);
         EXPECT_EQ(logLines.filter(u"Wrote Data "_s).size(), c.plant2Imported ? 1 : 0);
         EXPECT_TRUE(logLines.filter(u"Unable to connect to Tidewell."_s).isEmpty());

@@ -383,6 +383,27 @@ TEST_P(ImportRunTest, AValueTidewellRefusesIsSkippedAndTheRunGoesOn) {
     ExpectEveryValueLanded();
 }
 
+// An additional-info row Tidewell refuses is reported; its value is written and counted.
+TEST_P(ImportRunTest, AnAdditionalInfoRowTidewellRefusesIsReported) {
+    if (GetParam() == DbBackend::Postgres) {
+        Facility(u"CREATE FUNCTION refuse_lab() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                 u"RAISE EXCEPTION 'lab number refused'; END $$"_s);
+        Facility(u"CREATE TRIGGER refuse_lab BEFORE INSERT ON DATATBL_I FOR EACH ROW "
+                 u"WHEN (NEW.LAB_NUMBER = 'L-3') EXECUTE FUNCTION refuse_lab()"_s);
+    } else {
+        Facility(u"CREATE TRIGGER refuse_lab BEFORE INSERT ON DATATBL_I WHEN NEW.LAB_NUMBER = 'L-3' "
+                 u"BEGIN SELECT RAISE(ABORT, 'lab number refused'); END"_s);
+    }
+    ASSERT_EQ(Import(false, RangeStart, RangeEnd), ImportOutcome::Succeeded);
+    const QStringList refused = Matching(windows.lines, u"Tidewell refused the additional info of "_s +
+                                                            facility + u":212 (Var 212) for "_s);
+    ASSERT_EQ(refused.size(), 1) << windows.lines.join(u'\n').toStdString();
+    EXPECT_TRUE(refused.first().contains(u"lab number refused"_s)) << refused.first().toStdString();
+    EXPECT_EQ(Statistic(windows.lines, u"# of Logical Write Transactions"_s), QString::number(Written));
+    EXPECT_EQ(Rows(u"DATATBL"_s, 212).RecordCount(), 1);
+    EXPECT_EQ(Rows(u"DATATBL_I"_s, 212).RecordCount(), 0);
+}
+
 // Windows that end every other session of the facility's PostgreSQL database once, when the
 // first value has been written.
 class SessionKillingWindows : public RecordingWindows {
