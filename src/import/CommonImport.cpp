@@ -65,8 +65,10 @@ bool CommonImport::StartImport(CommonVarGatherer& aVarGatgerer, bool TestMode) {
 
     // Scanning found no variables in these, so the walk below never reaches them.
     const QHash<QString, QString>& unreachable = aVarGatgerer.UnreachableFacilities();
-    for (auto it = unreachable.cbegin(); it != unreachable.cend(); ++it)
-        leaveOut(it.key(), u"its database could not be read: "_s + it.value());
+    QStringList unreachableKeys = unreachable.keys();
+    unreachableKeys.sort();
+    for (const QString& facility : unreachableKeys)
+        leaveOut(facility, u"its database could not be read: "_s + unreachable.value(facility));
     for (aVarGatgerer.MoveFirst(); !aVarGatgerer.EOF_Facility(); aVarGatgerer.MoveNext_Facility()) {
         if (!importFacility(aVarGatgerer.Current_Facility()))
             return false;
