@@ -68,6 +68,7 @@ bool CommonFacilityWriter::WriteToTidewell(const QString& VarType, qint32 varid,
     resetWriteResults();
     PerformedAINFOfieldsLogicalWrite = 0;
     PerformedAINFOfieldsPhysicalWrite = 0;
+    AINFOrefusal.clear();
     if (mFacilID.isEmpty() || mLockDate == ZumDate() || !ensureConnection())
         return false;
 
@@ -80,8 +81,9 @@ bool CommonFacilityWriter::WriteToTidewell(const QString& VarType, qint32 varid,
             [&] { mInterfaces->Daily().WriteData(date, varid, CurValue, TextValue, ApprovalLevel); });
     } else {
         const qint32 intervals = VarTypeIntervalsPerDay(VarType);
-        requireInterfaces(VarType, varid, intervals);
         date = VarTypeSlotStart(Datestamp, VarType);
+        if (!hasInterfaces(VarType, varid, intervals, date))
+            return true;
         written = writeValue(
             date, ApprovalLevel, [&] { return mInterfaces->Interval(intervals).SeekData(date, varid); },
             [&] {
@@ -92,11 +94,15 @@ bool CommonFacilityWriter::WriteToTidewell(const QString& VarType, qint32 varid,
     }
 
     // The fields belong to the value: none for a refused one.
-    if (written && AdditionalInfoHash && !ApprovalLevelDisabledWrite && AdditionalInfoHash->Count() > 0 &&
-        !WriteToTidewellainfo(VarType, varid, date, *AdditionalInfoHash))
+    if (written && AdditionalInfoHash && !ApprovalLevelDisabledWrite && TargetRefusal.isEmpty() &&
+        AdditionalInfoHash->Count() > 0 && !WriteToTidewellainfo(VarType, varid, date, *AdditionalInfoHash)) {
         gLogger->WriteLog(u"CommonFacilityWriter.WriteToTidewell() : WriteToTidewellainfo returned failure "
                           u"during write of Additional Info Fields"_s,
                           9);
+        // Writing the value again with its fields loses nothing; a refused row is reported.
+        if (connectionLost())
+            return false;
+    }
     return written;
 }
 
@@ -112,8 +118,9 @@ bool CommonFacilityWriter::WriteCOMtoTidewell(const QString& VarType, qint32 var
         return writeComment(date, [&] { mInterfaces->DailyComments().WriteData(date, varid, comment); });
     }
     const qint32 intervals = VarTypeIntervalsPerDay(VarType);
-    requireInterfaces(VarType, varid, intervals);
     const ZumDate slot = VarTypeSlotStart(Datestamp, VarType);
+    if (!hasInterfaces(VarType, varid, intervals, slot))
+        return true;
     return writeComment(slot,
                         [&] { mInterfaces->Interval(intervals).WriteComment(slot, slot, varid, comment); });
 }
@@ -123,6 +130,7 @@ void CommonFacilityWriter::resetWriteResults() {
     PerfromedLogicalWrite = false;
     ApprovalLevelDisabledWrite = false;
     PerfromedWriteDateStamp = ZumDate();
+    TargetRefusal.clear();
 }
 
 bool CommonFacilityWriter::ensureConnection() {
@@ -142,7 +150,8 @@ bool CommonFacilityWriter::openConnection() {
         connection->Open();
     } catch (const ZumError& error) {
         const QList<DbError>& errors = connection->Errors();
-        const DbError first = errors.isEmpty() ? DbError{error.number(), error.text()} : errors.first();
+        const DbError first =
+            errors.isEmpty() ? DbError{error.number(), error.text(), {}, false} : errors.first();
         ReportActivity(u"Unable to Open Connection to Tidewell. Error : "_s + QString::number(first.number) +
                            u" - "_s + first.description,
                        1);
@@ -153,12 +162,28 @@ bool CommonFacilityWriter::openConnection() {
     return true;
 }
 
-void CommonFacilityWriter::requireInterfaces(const QString& varType, qint32 varid, qint32 intervalsPerDay) {
-    if (intervalsPerDay == SecondsPerDay)
-        throw ZumError(PerSecondVariableError, u"Variable "_s + QString::number(varid) + u" of type '"_s +
-                                                   varType +
-                                                   u"' holds per-second data, for which Tidewell has no "
-                                                   u"stored procedures: nothing was written"_s);
+bool CommonFacilityWriter::hasInterfaces(const QString& varType, qint32 varid, qint32 intervalsPerDay,
+                                         const ZumDate& date) {
+    if (intervalsPerDay != SecondsPerDay)
+        return true;
+    PerfromedWriteDateStamp = date;
+    TargetRefusal = u"Variable "_s + QString::number(varid) + u" of type '"_s + varType +
+                    u"' holds per-second data, for which Tidewell has no stored procedures"_s;
+    return false;
+}
+
+bool CommonFacilityWriter::connectionLost() {
+    // The error's code decides where the driver tells; a failing probe catches what it does not.
+    return !mConnection || mConnection->LostConnection() || !ConnectionAlive();
+}
+
+bool CommonFacilityWriter::settleFailure(const ZumError& error, const ZumDate& date) {
+    gLogger->WriteLog(QString::number(error.number()) + u" - "_s + error.text(), 0);
+    if (connectionLost())
+        return false;
+    PerfromedWriteDateStamp = date;
+    TargetRefusal = error.text();
+    return true;
 }
 
 bool CommonFacilityWriter::writeValue(const ZumDate& date, qint32 approvalLevel,
@@ -181,8 +206,7 @@ bool CommonFacilityWriter::writeValue(const ZumDate& date, qint32 approvalLevel,
         accept(date);
         return true;
     } catch (const ZumError& error) {
-        gLogger->WriteLog(QString::number(error.number()) + u" - "_s + error.text(), 0);
-        return false;
+        return settleFailure(error, date);
     }
 }
 
@@ -198,8 +222,8 @@ bool CommonFacilityWriter::writeComment(const ZumDate& date, const std::function
         }
         accept(date);
         return true;
-    } catch (const ZumError&) {
-        return false;
+    } catch (const ZumError& error) {
+        return settleFailure(error, date);
     }
 }
 
@@ -245,6 +269,7 @@ bool CommonFacilityWriter::WriteToTidewellainfo(const QString& varType, qint32 v
         return true;
     } catch (const ZumError& error) {
         logAinfoFailure(error, whenKey, whenValue, varid, date, fields);
+        AINFOrefusal = error.text();
         return false;
     }
 }

@@ -23,8 +23,6 @@ public:
     // Column name -> value text; an empty value stores null.
     using AdditionalInfo = HashTable<QString>;
 
-    // Raised for a per-second variable, whose data table has no stored procedures.
-    static constexpr int PerSecondVariableError = 5;
     static constexpr int MaxCommentLength = 2000;
 
     CommonFacilityWriter();
@@ -39,6 +37,11 @@ public:
     ZumDate PerfromedWriteDateStamp;         // the date written or refused
     qint16 PerformedAINFOfieldsLogicalWrite = 0;
     qint16 PerformedAINFOfieldsPhysicalWrite = 0;
+    // Tidewell refused the value or comment for what it holds (too long, a procedure error, a
+    // per-second variable): the database's text; empty when it did not.
+    QString TargetRefusal;
+    // Tidewell refused the additional-info row of the value, which itself was written.
+    QString AINFOrefusal;
 
     void TestMode(bool on) { mTestMode = on; }
     void FacilID(const QString& facilityId) { mFacilID = facilityId; }
@@ -48,14 +51,15 @@ public:
     // Probes the facility connection with a query on approvalini.
     bool ConnectionAlive();
 
-    // False: nothing could be written (no facility or lock date, no usable connection, a
-    // database error); the caller destroys the connection, waits and calls again. True: written
-    // or refused, as the result fields tell. Throws ZumError for a per-second variable.
+    // False: nothing could be written (no facility or lock date, no usable connection, the
+    // connection lost on the way); the caller destroys the connection, waits and calls again.
+    // True: written or refused (by the lock date, the approval level or the database for the
+    // value's content), as the result fields tell.
     bool WriteToTidewell(const QString& VarType, qint32 varid, const ZumDate& Datestamp, double CurValue,
                          const QString& TextValue, qint32 ApprovalLevel,
                          const AdditionalInfo* AdditionalInfoHash = nullptr);
     // As WriteToTidewell, for a comment (cut to 2000 characters). Only the lock date applies, not
-    // the approval level; database errors give false without a log line.
+    // the approval level.
     bool WriteCOMtoTidewell(const QString& VarType, qint32 varid, const ZumDate& Datestamp,
                             const QString& Comment);
 
@@ -65,8 +69,12 @@ private:
     // Opens the connection when there is none and probes it.
     bool ensureConnection();
     bool openConnection();
-    // Throws for a type whose values have no stored procedures.
-    static void requireInterfaces(const QString& varType, qint32 varid, qint32 intervalsPerDay);
+    // Refuses a type whose values have no stored procedures; false when it did.
+    bool hasInterfaces(const QString& varType, qint32 varid, qint32 intervalsPerDay, const ZumDate& date);
+    // After a failed statement: false (call again) when the connection is gone; otherwise the
+    // value is refused for its content and the call is finished (true).
+    bool settleFailure(const ZumError& error, const ZumDate& date);
+    bool connectionLost();
     bool writeValue(const ZumDate& date, qint32 approvalLevel,
                     const std::function<std::optional<DataValue>()>& seek,
                     const std::function<void()>& store);

@@ -63,6 +63,12 @@ bool CommonImport::StartImport(CommonVarGatherer& aVarGatgerer, bool TestMode) {
     mConverter->Init();
     mRunStart = secondsSinceMidnight();
 
+    // Scanning found no variables in these, so the walk below never reaches them.
+    const QHash<QString, QString>& unreachable = aVarGatgerer.UnreachableFacilities();
+    QStringList unreachableKeys = unreachable.keys();
+    unreachableKeys.sort();
+    for (const QString& facility : unreachableKeys)
+        leaveOut(facility, u"its database could not be read: "_s + unreachable.value(facility));
     for (aVarGatgerer.MoveFirst(); !aVarGatgerer.EOF_Facility(); aVarGatgerer.MoveNext_Facility()) {
         if (!importFacility(aVarGatgerer.Current_Facility()))
             return false;
@@ -73,7 +79,24 @@ bool CommonImport::StartImport(CommonVarGatherer& aVarGatgerer, bool TestMode) {
         gLogger->WriteLog(u"Error after all facilities processed data in Cleaning Up"_s, 1);
     }
     LogSessionStatistics();
-    return true;
+    return mStats.facilitiesLeftOut == 0;
+}
+
+QString CommonImport::unimportable(const QString& facility) const {
+    const QHash<QString, QString>& unread = mCatalogue->UnreadFacilities();
+    if (unread.contains(facility))
+        return u"its database could not be read: "_s + unread.value(facility);
+    const CommonLastRun& lastRun = *mGatherer->LookupLastRun();
+    if (lastRun.HasLockDate(facility))
+        return {};
+    const QString failure = lastRun.LockDateFailure(facility);
+    return u"its lock date could not be read"_s + (failure.isEmpty() ? QString() : u": "_s + failure);
+}
+
+void CommonImport::leaveOut(const QString& facility, const QString& reason) {
+    ++mStats.facilitiesLeftOut;
+    const QString name = mGatherer->FacilID2FacilNameHash()->item(facility);
+    ReportActivity(u"Facility '"_s + name + u"' ("_s + facility + u") was not imported: "_s + reason, 0);
 }
 
 bool CommonImport::importFacility(const QString& facility) {
@@ -81,6 +104,10 @@ bool CommonImport::importFacility(const QString& facility) {
     const QString name = mGatherer->FacilID2FacilNameHash()->item(facility);
     const ZumDate persisted = lastRun.enddate(facility);
     ReportActivity(u"Processing facility '"_s + name + u"' ("_s + facility + u")"_s, 0);
+    if (const QString reason = unimportable(facility); !reason.isEmpty()) {
+        leaveOut(facility, reason);
+        return true;
+    }
     if (lastRun.ViolatesLockDate(facility)) {
         ReportActivity(u"Unable to import into '"_s + name +
                            u"' because selected date range violates Lock Date of "_s +
@@ -106,6 +133,7 @@ bool CommonImport::importFacility(const QString& facility) {
     ReportActivity(u"Loading records from source ..."_s, 0);
     if (!TXT_Query()) {
         mWriter.reset();
+        leaveOut(facility, u"the LIMS could not be read: "_s + mSource->LastFailure());
         return true;
     }
     ReportActivity(u"Loaded "_s + QString::number(mSource->RecordCount()) + u" record(s) from source."_s, 0);
@@ -151,7 +179,7 @@ bool CommonImport::writeRecord(const CommonTypeLimsMatchRec& record, qint32 numb
 }
 
 bool CommonImport::TXT_Query() {
-    return withRecovery(u"SOURCE"_s, u"source"_s, mStats.sourceConnectionFailures, [this] {
+    return withRecovery(u"SOURCE"_s, u"source"_s, u"LIMS"_s, mStats.sourceConnectionFailures, [this] {
         gLogger->WriteLog(u"TXT_Query(): "_s + mSource->LogCustomSourceQuery(), 3);
         QElapsedTimer timer;
         timer.start();
@@ -161,16 +189,17 @@ bool CommonImport::TXT_Query() {
             mSource->DestroyConnection();
             return false;
         }
-        if (mSource->ReusedRecords()) // counted when they were read
-            return true;
-        mStats.readSeconds += std::max(timer.nsecsElapsed() / 1e9, MinimumSeconds);
+        // Records served again count for this facility too, at the cost of the read that got them.
+        if (!mSource->ReusedRecords())
+            mLastReadSeconds = std::max(timer.nsecsElapsed() / 1e9, MinimumSeconds);
+        mStats.readSeconds += mLastReadSeconds;
         mStats.recordsRead += mSource->RecordCount();
         return true;
     });
 }
 
 bool CommonImport::writeWithRecovery(const std::function<bool()>& write) {
-    return withRecovery(u"TARGET"_s, u"Tidewell"_s, mStats.targetConnectionFailures, [&] {
+    return withRecovery(u"TARGET"_s, u"Tidewell"_s, u"Tidewell"_s, mStats.targetConnectionFailures, [&] {
         if (write())
             return true;
         mWriter->DestroyConnection();
@@ -178,8 +207,8 @@ bool CommonImport::writeWithRecovery(const std::function<bool()>& write) {
     });
 }
 
-bool CommonImport::withRecovery(const QString& group, const QString& peer, qint32& failures,
-                                const std::function<bool()>& attempt) {
+bool CommonImport::withRecovery(const QString& group, const QString& peer, const QString& system,
+                                qint32& failures, const std::function<bool()>& attempt) {
     const qint32 attempts = configuredInteger(group + u"\\RECOVERY\\ATTEMPTS"_s);
     const QString secondsKey = group + u"\\RECOVERY\\SECONDS"_s;
     for (qint32 number = 1; number <= attempts; ++number) {
@@ -193,7 +222,13 @@ bool CommonImport::withRecovery(const QString& group, const QString& peer, qint3
         ReportActivity(u"Waiting for "_s + gConfig->item(secondsKey) +
                            u" seconds before attempting to re-connect ... "_s,
                        1);
-        ZumWait::Sleep(configuredInteger(secondsKey) * 1000);
+        const qint32 seconds = configuredInteger(secondsKey);
+        if (number < attempts)
+            ReportActivity(system + u" connection lost, retrying in "_s + QString::number(seconds) +
+                               u" s (attempt "_s + QString::number(number + 1) + u" of "_s +
+                               QString::number(attempts) + u")"_s,
+                           0);
+        ZumWait::Sleep(seconds * 1000);
     }
     ReportActivity(u"Unable to connect to "_s + peer + u"."_s, 0);
     return false;
@@ -244,6 +279,14 @@ bool CommonImport::WriteValue(const QVariant& result, const QString& comment,
 void CommonImport::recordWrite(const CommonTypeVarRec& variable, const QString& kind, const QString& text,
                                bool isComment) {
     const ZumDate date = mWriter->PerfromedWriteDateStamp;
+    const QString what = isComment ? u"comment"_s : u"value"_s;
+    if (!mWriter->TargetRefusal.isEmpty()) {
+        ++mStats.skippedWrites;
+        reportRefusal(what, variable, date, mWriter->TargetRefusal);
+        return;
+    }
+    if (!isComment && !mWriter->AINFOrefusal.isEmpty())
+        reportRefusal(u"additional info"_s, variable, date, mWriter->AINFOrefusal);
     const QString line = writeLine(kind, date, variable, text);
     if (mWriter->PerfromedLogicalWrite) {
         ++mStats.logicalWrites;
@@ -266,6 +309,14 @@ void CommonImport::recordWrite(const CommonTypeVarRec& variable, const QString& 
                            (isComment ? u"comment"_s : u"record"_s) + u" '"_s + line + u"'"_s,
                        1);
     }
+}
+
+void CommonImport::reportRefusal(const QString& what, const CommonTypeVarRec& variable, const ZumDate& slot,
+                                 const QString& reason) {
+    ReportActivity(u"Tidewell refused the "_s + what + u" of "_s + variable.gFacilID() + u":"_s +
+                       QString::number(variable.gNumber()) + u" ("_s + variable.gName() + u") for "_s +
+                       slot.format(ZumDate::UsSlashed) + u": "_s + reason,
+                   0);
 }
 
 void CommonImport::LogSessionStatistics() {

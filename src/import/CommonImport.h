@@ -26,7 +26,8 @@ public:
     CommonImport(const CommonImport&) = delete;
     CommonImport& operator=(const CommonImport&) = delete;
 
-    // True when the run reached its end; false when it stopped early.
+    // True when the run reached its end with every facility imported; false when it stopped
+    // early or left a facility out (which then keeps its last-run date).
     bool StartImport(CommonVarGatherer& aVarGatgerer, bool TestMode);
 
     // Counters of the run, for the command line and the tests.
@@ -38,6 +39,7 @@ public:
         qint32 targetConnectionFailures = 0;
         qint32 recordsRead = 0;
         double readSeconds = 0;
+        qint32 facilitiesLeftOut = 0;
     };
     const Statistics& statistics() const { return mStats; }
 
@@ -45,6 +47,9 @@ private:
     using FieldTable = HashTable<QString>;
 
     bool importFacility(const QString& facility);
+    // Why the facility cannot be imported at all; empty when it can.
+    QString unimportable(const QString& facility) const;
+    void leaveOut(const QString& facility, const QString& reason);
     bool writeRecord(const CommonTypeLimsMatchRec& record, qint32 number, const QString& facility);
     bool TXT_Query();
     bool WriteValue(const QVariant& result, const QString& comment, const CommonTypeVarRec& variable,
@@ -53,11 +58,14 @@ private:
     // Calls write until it succeeds, under the target recovery schedule.
     bool writeWithRecovery(const std::function<bool()>& write);
     // Runs attempt until it succeeds, at most <group>\RECOVERY\ATTEMPTS times with the waits of
-    // <group>\RECOVERY\SECONDS between; the attempt drops its connection when it fails.
-    bool withRecovery(const QString& group, const QString& peer, qint32& failures,
+    // <group>\RECOVERY\SECONDS between; the attempt drops its connection when it fails. The
+    // system names the database in the retry line that every verbosity shows.
+    bool withRecovery(const QString& group, const QString& peer, const QString& system, qint32& failures,
                       const std::function<bool()>& attempt);
     void recordWrite(const CommonTypeVarRec& variable, const QString& kind, const QString& text,
                      bool isComment);
+    static void reportRefusal(const QString& what, const CommonTypeVarRec& variable, const ZumDate& slot,
+                              const QString& reason);
     void LogSessionStatistics();
 
     std::unique_ptr<CommonTypeVar> mCatalogue;
@@ -68,4 +76,5 @@ private:
     bool mTestMode = false;
     Statistics mStats;
     double mRunStart = 0;
+    double mLastReadSeconds = 0; // of the last read that went to the source
 };

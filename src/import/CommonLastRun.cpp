@@ -81,24 +81,32 @@ bool CommonLastRun::ReadTidewellFacilLockDates(const QString& RequestedFacilityT
     if (RequestedFacilityTilda.isEmpty())
         return true; // no facilities
     try {
+        // One unreadable facility leaves only itself without a lock date.
+        bool allRead = true;
         for (const QString& facilityId : RequestedFacilityTilda.split(u'~')) {
             ZumDate lockDate;
-            if (!readLockDate(facilityId, lockDate))
-                return false;
-            mLockDates.item(facilityId, lockDate);
+            QString failure;
+            if (readLockDate(facilityId, lockDate, failure)) {
+                mLockDates.item(facilityId, lockDate);
+            } else {
+                mLockDateFailures.item(facilityId, failure);
+                allRead = false;
+            }
         }
-        return true;
+        return allRead;
     } catch (const std::exception&) {
         return false;
     }
 }
 
-bool CommonLastRun::readLockDate(const QString& facilityId, ZumDate& lockDate) {
+bool CommonLastRun::readLockDate(const QString& facilityId, ZumDate& lockDate, QString& failure) {
     lockDate = noLockDate();
     try {
         ConnectionManager manager;
-        if (!InitConnectionManager(manager))
+        if (!InitConnectionManager(manager)) {
+            failure = u"Unable to init Tidewell Connection Manager"_s;
             return false;
+        }
         DbConnection connection;
         manager.ConfigCnn4FACILITY(connection, facilityId);
         connection.Open();
@@ -110,9 +118,19 @@ bool CommonLastRun::readLockDate(const QString& facilityId, ZumDate& lockDate) {
         }
         connection.Close();
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
         return false;
     }
+}
+
+bool CommonLastRun::HasLockDate(const QString& facilityId) const {
+    return mLockDates.Exists(facilityId.toUpper());
+}
+
+QString CommonLastRun::LockDateFailure(const QString& facilityId) const {
+    const QString key = facilityId.toUpper();
+    return mLockDateFailures.Exists(key) ? mLockDateFailures.item(key) : QString();
 }
 
 ZumDate CommonLastRun::LockDate(const QString& facilityId) const {

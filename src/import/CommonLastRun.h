@@ -20,6 +20,10 @@ public:
     ZumDate startdate(const QString& facilityId);
     ZumDate enddate(const QString& facilityId) const;
     ZumDate LockDate(const QString& facilityId) const;
+    // True when the facility's lock date was read.
+    bool HasLockDate(const QString& facilityId) const;
+    // Why the facility's lock date could not be read; empty when it was, or was never asked for.
+    QString LockDateFailure(const QString& facilityId) const;
     bool ViolatesLockDate(const QString& facilityId) const;
     // The window is counted in whole seconds, cut down, never rounded up: the date texts of the
     // source query hold no fraction, and the end stored as the next start is the query's own end.
@@ -27,14 +31,15 @@ public:
     void DefaultEnd(const ZumDate& end) { mDefaultEnd = end.truncatedToSecond(); }
 
 private:
-    // False when the facility's settings cannot be read.
     // Keeps the later date when a facility has more than one r7_server_run row, with a warning.
     void keepLatestLastRun(const QString& facilityId, const ZumDate& lastRun);
-    static bool readLockDate(const QString& facilityId, ZumDate& lockDate);
+    // False, with the reason, when the facility's settings cannot be read.
+    static bool readLockDate(const QString& facilityId, ZumDate& lockDate, QString& failure);
     void submitCalcRequest(DbConnection& root, const QString& facilityId, const ZumDate& lastRun);
 
     ZumDate mDefaultStart;
     ZumDate mDefaultEnd;
     HashTable<ZumDate> mLastRuns;
     HashTable<ZumDate> mLockDates;
+    HashTable<QString> mLockDateFailures;
 };

@@ -84,11 +84,15 @@ bool CommonTypeVar::ReadTidewell(CommonVarGatherer& myVarGatgerer) {
         if (!symbolsLoaded)
             return false;
         Reset(myVarGatgerer.TotalVariable());
+        mUnreadFacilities.clear();
         for (myVarGatgerer.MoveFirst(); !myVarGatgerer.EOF_Facility(); myVarGatgerer.MoveNext_Facility()) {
             const QString facility = myVarGatgerer.Current_Facility();
-            const auto connection = openConnection(facility);
-            if (!connection)
+            QString failure;
+            const auto connection = openConnection(facility, &failure);
+            if (!connection) {
+                mUnreadFacilities.insert(facility, failure);
                 continue;
+            }
             for (; !myVarGatgerer.EOF_Variable(); myVarGatgerer.MoveNext_Variable())
                 ExpandVaridToRecord(facility, myVarGatgerer.Current_Variable(), *connection);
             connection->Close();
@@ -193,7 +197,7 @@ bool CommonTypeVar::AddRecord(Record record) {
     return true;
 }
 
-std::unique_ptr<DbConnection> CommonTypeVar::openConnection(const QString& name) const {
+std::unique_ptr<DbConnection> CommonTypeVar::openConnection(const QString& name, QString* failure) const {
     ConnectionManager manager;
     bool initialised = false;
     try {
@@ -203,6 +207,8 @@ std::unique_ptr<DbConnection> CommonTypeVar::openConnection(const QString& name)
     }
     if (!initialised) {
         gMsgBox->ZumMsgBox(u"Unable to init Tidewell Connection Manager"_s, ZummsgBoxHandler::vbExclamation);
+        if (failure)
+            *failure = u"Unable to init Tidewell Connection Manager"_s;
         return nullptr;
     }
     auto connection = std::make_unique<DbConnection>();
@@ -214,6 +220,8 @@ std::unique_ptr<DbConnection> CommonTypeVar::openConnection(const QString& name)
     if (!OpenConnectionDirect(*connection, errorText)) {
         // Not fatal: the facility's variables stay out of the catalogue. The log says why.
         ReportActivity(u"Unable to Open Connection to Tidewell. Error : "_s + errorText, 1);
+        if (failure)
+            *failure = errorText;
         return nullptr;
     }
     return connection;

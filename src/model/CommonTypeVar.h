@@ -4,6 +4,7 @@
 #include "model/CatalogueIndex.h"
 #include "model/CommonTypeVarRec.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <map>
@@ -30,6 +31,8 @@ public:
     CommonTypeVar& operator=(const CommonTypeVar&) = delete;
 
     bool ReadTidewell(CommonVarGatherer& myVarGatgerer);
+    // Facility key -> why ReadTidewell could not open it; its variables are not in the catalogue.
+    const QHash<QString, QString>& UnreadFacilities() const { return mUnreadFacilities; }
     Record GetVarRecord(const QString& facilId, const QString& varId) const;
     Record GetVarRecord(const QString& facilId, qint32 varId) const;
 
@@ -85,7 +88,8 @@ private:
         qint16 allowNumeric = 0;
     };
 
-    std::unique_ptr<DbConnection> openConnection(const QString& name) const;
+    // Null when it cannot be opened; the reason then goes into `failure` when one is given.
+    std::unique_ptr<DbConnection> openConnection(const QString& name, QString* failure = nullptr) const;
     bool loadSymbolTable(DbConnection& connection);
     void ExpandVaridToRecord(const QString& facilId, qint32 varId, DbConnection& connection);
     void loadVariableSymbols(CommonTypeVarRec& record, qint32 varId, DbConnection& connection) const;
@@ -104,6 +108,7 @@ private:
 
     bool mIgnoreCase = false;
     HashTable<Record> mCatalogue;
+    QHash<QString, QString> mUnreadFacilities;
     std::vector<SymbolDefinition> mSymbolTable;
 
     // Built on first use after the catalogue changed.

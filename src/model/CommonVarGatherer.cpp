@@ -26,6 +26,7 @@ bool CommonVarGatherer::ReadTidewell(qint32 interface_id, DbConnection& aRootCNN
     // The variable lists stay: a caller may have added variables of its own.
     mFacilNames = std::make_shared<NameTable>();
     mFacilAinfo = std::make_shared<AinfoTable>();
+    mUnreachable.clear();
     try {
         const QString limit = gConfig->item(u"OPTIONS\\NOIU\\LIMITFACILITY"_s);
         DbRecordset facilities;
@@ -87,8 +88,9 @@ void CommonVarGatherer::gatherFacility(const QString& facilityKey, qint32 interf
             ADHOCAddVariable(facilityKey, id.toInt());
         }
         connection.Close();
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         // The facility ends here; what was added so far stays.
+        mUnreachable.insert(facilityKey, QString::fromUtf8(error.what()));
     }
 }
 

@@ -46,6 +46,8 @@ public:
     qint32 TotalVariable() const { return mTotalVariables; }
     // True when the facility's list holds the variable.
     bool Contains(const QString& facilityKey, qint32 varId) const;
+    // Facility key -> why its database could not be scanned; such a facility has no variables here.
+    const QHash<QString, QString>& UnreachableFacilities() const { return mUnreachable; }
 
     bool EOF_Facility() const;
     bool EOF_Variable() const;
@@ -83,6 +85,7 @@ private:
     std::shared_ptr<NameTable> mFacilNames;
     std::shared_ptr<AinfoTable> mFacilAinfo;
     std::shared_ptr<CommonLastRun> mLastRun;
+    QHash<QString, QString> mUnreachable;
 
     // Facility key -> ",id1,id2,...".
     HashTable<QString> mVariableLists;

@@ -244,6 +244,7 @@ bool CustomSource::openConnection() {
                                   : QString::number(connection->Errors().first().number) + u" - "_s +
                                         connection->Errors().first().description;
         ReportActivity(u"Unable to Open Connection to database. Error : "_s + error, 1);
+        mLastFailure = error;
         return false;
     }
     mConnection = std::move(connection);
@@ -254,6 +255,7 @@ void CustomSource::ReadLIMSdata(bool& executionErrorOccured) {
     executionErrorOccured = true;
     mCursor = 0;
     mReusedRecords = false;
+    mLastFailure.clear();
     if (!mConnection && !openConnection()) {
         clearRecords(); // a failed read leaves no records of an earlier window behind
         return;
@@ -277,7 +279,8 @@ void CustomSource::ReadLIMSdata(bool& executionErrorOccured) {
         executionErrorOccured = false;
     } catch (const std::exception& failure) {
         clearRecords();
-        ReportActivity(u"Unable to read records from source. Error : "_s + failureText(failure), 1);
+        mLastFailure = failureText(failure);
+        ReportActivity(u"Unable to read records from source. Error : "_s + mLastFailure, 1);
     }
 }
 

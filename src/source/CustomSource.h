@@ -37,6 +37,8 @@ public:
     void KeepRecordsForTheSameQuery(bool keep) { mKeepRecords = keep; }
     // True when the last ReadLIMSdata served the records of the read before it.
     bool ReusedRecords() const { return mReusedRecords; }
+    // Why the last read failed: the database's text; empty after a read that succeeded.
+    const QString& LastFailure() const { return mLastFailure; }
 
     bool EOF_LimsRec() const { return mCursor >= mCount; }
     qint32 RecordCount() const { return mCount; }
@@ -70,4 +72,5 @@ private:
     QString mRecordsQuery; // the query that read mRecords; empty when they are not reusable
     bool mReusedRecords = false;
     bool mKeepRecords = false;
+    QString mLastFailure;
 };

@@ -7,20 +7,81 @@
 #include "util/ZumError.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QUuid>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-DbError toDbError(const QSqlError& error) {
+// SQLite result codes (the primary code, the low byte of an extended one) that tell of the
+// database file or its lock, not of the statement.
+bool isSqliteLoss(int code) {
+    constexpr int Busy = 5, Locked = 6, NoMemory = 7, ReadOnly = 8, IoError = 10, Corrupt = 11, Full = 13,
+                  CantOpen = 14, Protocol = 15, NotADatabase = 26;
+    switch (code & 0xff) {
+    case Busy:
+    case Locked:
+    case NoMemory:
+    case ReadOnly:
+    case IoError:
+    case Corrupt:
+    case Full:
+    case CantOpen:
+    case Protocol:
+    case NotADatabase:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// SQLSTATEs of a lost session: class 08 (connection exception), a server shutting down or
+// ending the session (57P01..57P03), and ODBC's time-outs and disconnect warning.
+bool isSqlStateLoss(const QString& state) {
+    static const QStringList lost{u"57P01"_s, u"57P02"_s, u"57P03"_s, u"HYT00"_s, u"HYT01"_s, u"01002"_s};
+    return state.startsWith(u"08"_s) || lost.contains(state, Qt::CaseInsensitive);
+}
+
+// The SQLSTATEs an ODBC error names: QtSql gives only native numbers as the code, and the
+// driver's messages carry the state in brackets or after "SQLSTATE".
+QStringList odbcStates(const QSqlError& error) {
+    static const QRegularExpression state(u"(?:SQLSTATE[ =:]*|\\[)([0-9A-Z]{5})\\]?"_s);
+    QStringList states;
+    for (auto it = state.globalMatch(error.databaseText() + u' ' + error.driverText()); it.hasNext();)
+        states << it.next().captured(1);
+    return states;
+}
+
+// QtSql's error type does not tell (its SQLite driver marks every failed step a connection
+// error), so the driver's code decides. ODBC reaches QtSql without its SQLSTATE unless the
+// message carries it; callers that must know probe the connection as well.
+bool meansLostConnection(DbBackend backend, const QSqlError& error, const QString& code) {
+    switch (backend) {
+    case DbBackend::Postgres:
+        // No SQLSTATE: libpq never got an answer from the server.
+        return code.isEmpty() || isSqlStateLoss(code);
+    case DbBackend::Sqlite:
+        return isSqliteLoss(code.toInt());
+    case DbBackend::Odbc:
+        return std::ranges::any_of(odbcStates(error), isSqlStateLoss);
+    case DbBackend::Unknown:
+        break;
+    }
+    return false;
+}
+
+DbError toDbError(const QSqlError& error, DbBackend backend) {
+    const QString code = error.nativeErrorCode().trimmed();
     bool numeric = false;
-    const int number = error.nativeErrorCode().trimmed().toInt(&numeric);
+    const int number = code.toInt(&numeric);
     const QString database = error.databaseText().trimmed();
     const QString description = database.isEmpty() ? error.driverText().trimmed() : database;
     return {numeric && number != 0 ? number : DbError::GenericNumber,
-            description.isEmpty() ? u"Unknown database error"_s : description};
+            description.isEmpty() ? u"Unknown database error"_s : description, code,
+            meansLostConnection(backend, error, code)};
 }
 
 } // namespace
@@ -163,13 +224,17 @@ void DbConnection::RunKept(const QString& sql, const QVariantList& values,
 }
 
 void DbConnection::Fail(const QSqlError& error) {
-    const DbError e = toDbError(error);
-    Fail(e.number, e.description);
+    Fail(toDbError(error, mBackend));
 }
 
 void DbConnection::Fail(int number, const QString& description) {
-    mErrors = {DbError{number, description}};
-    throw ZumError(number, description, {description});
+    // Of the system's own numbers only a closed connection tells of the session.
+    Fail(DbError{number, description, {}, number == DbError::ObjectClosed});
+}
+
+void DbConnection::Fail(const DbError& error) {
+    mErrors = {error};
+    throw ZumError(error.number, error.description, {error.description});
 }
 
 void DbConnection::RequireOpen() {

@@ -52,6 +52,9 @@ public:
     // Records the failure in the error list and throws it.
     [[noreturn]] void Fail(const QSqlError& error);
     [[noreturn]] void Fail(int number, const QString& description);
+    [[noreturn]] void Fail(const DbError& error);
+    // True when the last failure broke the session rather than refused a statement.
+    bool LostConnection() const { return !mErrors.isEmpty() && mErrors.first().connectionLost; }
     // Throws unless the connection is open.
     void RequireOpen();
 

@@ -15,4 +15,9 @@ struct DbError {
 
     int number = 0;
     QString description;
+    // The driver's own code as it gave it: the SQLSTATE, or SQLite's result code.
+    QString state;
+    // The failure broke or ended the session (a lost connection, a server gone, a time-out),
+    // as opposed to the statement being refused for what it asked.
+    bool connectionLost = false;
 };

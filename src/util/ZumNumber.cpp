@@ -188,7 +188,8 @@ QString ToText(double value) {
 }
 
 double RoundDecimal(double value, int decimals) {
-    if (decimals < 0 || decimals > MaxDecimals || !std::isfinite(value))
+    // Negative decimals round to tens, hundreds, ...
+    if (decimals < -MaxDecimals || decimals > MaxDecimals || !std::isfinite(value))
         return value;
     const Decimal15 d = toDecimal15(value);
     const int scale = d.exponent + decimals;

@@ -18,8 +18,8 @@ std::optional<double> ToNumber(const QString& text);
 QString ToText(double value);
 
 // Rounds half away from zero on the value's 15-digit decimal form, so 2.675 gives 2.68 where
-// binary arithmetic would give 2.67. Returns the value unchanged when decimals is outside 0..28
-// or the scaled value does not fit a 96-bit decimal.
+// binary arithmetic would give 2.67; negative decimals round to tens, hundreds. Returns the value
+// unchanged when decimals is outside -28..28 or the scaled value does not fit a 96-bit decimal.
 double RoundDecimal(double value, int decimals);
 
 } // namespace ZumNumber

@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -366,32 +367,74 @@ TEST_P(FacilityWriterTest, AFailedAdditionalInfoWriteIsDumpedAndTheValueStillCou
     EXPECT_EQ(writer->PerformedAINFOfieldsPhysicalWrite, 1);
 }
 
-TEST_P(FacilityWriterTest, DatabaseErrorsFailTheWriteUntilAFreshConnection) {
+// A value or comment the database refuses for what it holds is refused alone: the call is
+// finished, the database's text says why, nothing is stored and the connection stays.
+TEST_P(FacilityWriterTest, ContentTheDatabaseRefusesIsRefusedAloneOnALiveConnection) {
     const auto writer = Writer();
     ASSERT_TRUE(writer->WriteToTidewell(u"H"_s, 901, at(9, 0), 1.0, u"1"_s, 2));
-    Sql(u"ALTER TABLE DATADDH RENAME TO DATADDH_AWAY"_s);
     Sql(u"ALTER TABLE DATADDH_C RENAME TO DATADDH_C_AWAY"_s);
-
-    const qsizetype mark = LogMark();
-    EXPECT_FALSE(writer->WriteToTidewell(u"H"_s, 901, at(10, 0), 2.0, u"2"_s, 2));
-    EXPECT_FALSE(writer->PerfromedLogicalWrite);
-    const QStringList valueLog = LogSince(mark); // number - description, at level 0
-    ASSERT_FALSE(valueLog.isEmpty());
-    EXPECT_TRUE(QRegularExpression(u"^-?\\d+ - \\S"_s).match(valueLog.first()).hasMatch())
-        << valueLog.first().toStdString();
-    EXPECT_FALSE(writer->WriteCOMtoTidewell(u"H"_s, 901, at(10, 0), u"c"_s));
-    EXPECT_EQ(LogSince(mark), valueLog); // comment failures are not logged here
-
-    // What the import run does: destroy, wait, call again.
-    Sql(u"ALTER TABLE DATADDH_AWAY RENAME TO DATADDH"_s);
+    const QString tooLong(300, u'y');
+    struct Case {
+        const char* name;
+        std::function<bool()> write;
+        const char* table; // where nothing may land
+        ZumDate slot;
+    };
+    const Case cases[] = {
+        {"long text, daily", [&] { return writer->WriteToTidewell(u"P"_s, 902, at(10, 0), 1, tooLong, 2); },
+         "DATATBL", at(0, 0)},
+        {"long text, hourly", [&] { return writer->WriteToTidewell(u"H"_s, 902, at(10, 7), 1, tooLong, 2); },
+         "DATADDH", at(10, 0)},
+        {"per-second value", [&] { return writer->WriteToTidewell(u"9"_s, 902, at(10, 0, 5), 1, u"1"_s, 2); },
+         "DATADDX", at(10, 0, 5)},
+        {"per-second comment", [&] { return writer->WriteCOMtoTidewell(u"9"_s, 902, at(10, 0, 5), u"c"_s); },
+         "DATADDX_C", at(10, 0, 5)},
+        {"comment procedure error",
+         [&] { return writer->WriteCOMtoTidewell(u"H"_s, 902, at(10, 0), u"c"_s); }, "DATADDH", at(10, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype mark = LogMark();
+        EXPECT_TRUE(c.write());
+        EXPECT_FALSE(writer->TargetRefusal.isEmpty());
+        EXPECT_FALSE(writer->PerfromedLogicalWrite);
+        EXPECT_FALSE(writer->ApprovalLevelDisabledWrite);
+        EXPECT_EQ(writer->PerfromedWriteDateStamp, c.slot);
+        EXPECT_EQ(RowCount(QString::fromLatin1(c.table), 902), 0);
+        EXPECT_TRUE(writer->ConnectionAlive());
+        if (QString::fromLatin1(c.name).startsWith(u"per-second"_s))
+            EXPECT_TRUE(writer->TargetRefusal.contains(u"per-second"_s));
+        else // the database's error, number - description, at level 0
+            EXPECT_FALSE(
+                LogSince(mark).filter(u" - "_s + writer->TargetRefusal.section(u'\n', 0, 0)).isEmpty())
+                << writer->TargetRefusal.toStdString();
+    }
     Sql(u"ALTER TABLE DATADDH_C_AWAY RENAME TO DATADDH_C"_s);
+    // The next value goes through on the same connection.
+    ASSERT_TRUE(writer->WriteToTidewell(u"H"_s, 902, at(10, 0), 2.0, u"2"_s, 2));
+    EXPECT_TRUE(writer->TargetRefusal.isEmpty());
+    ExpectWritten(*writer, at(10, 0));
+}
+
+// A session the server ends is a lost connection, not a refusal: the write fails for the caller
+// to retry, and the fresh connection stores the value.
+TEST_P(FacilityWriterTest, AKilledSessionFailsTheWriteUntilAFreshConnection) {
+    if (GetParam() != DbBackend::Postgres)
+        GTEST_SKIP() << "only a server can end a session";
+    const auto writer = Writer();
+    const auto info = fields({{u"LAB_NUMBER"_s, u"L-1"_s}});
+    ASSERT_TRUE(writer->WriteToTidewell(u"H"_s, 903, at(9, 0), 1.0, u"1"_s, 2, info.get()));
+    Sql(u"SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
+        u"AND pid <> pg_backend_pid()"_s);
+
+    EXPECT_FALSE(writer->WriteToTidewell(u"H"_s, 903, at(10, 0), 2.0, u"2"_s, 2, info.get()));
+    EXPECT_TRUE(writer->TargetRefusal.isEmpty());
+    EXPECT_FALSE(writer->PerfromedLogicalWrite);
     writer->DestroyConnection();
-    EXPECT_FALSE(writer->ConnectionAlive());
-    ASSERT_TRUE(writer->WriteToTidewell(u"H"_s, 901, at(10, 0), 2.0, u"2"_s, 2));
-    ASSERT_TRUE(writer->WriteCOMtoTidewell(u"H"_s, 901, at(10, 0), u"c"_s));
-    EXPECT_TRUE(writer->ConnectionAlive());
-    EXPECT_EQ(RowCount(u"DATADDH"_s, 901), 2);
-    EXPECT_EQ(RowCount(u"DATADDH_C"_s, 901), 1);
+    ASSERT_TRUE(writer->WriteToTidewell(u"H"_s, 903, at(10, 0), 2.0, u"2"_s, 2, info.get()));
+    ExpectWritten(*writer, at(10, 0));
+    EXPECT_EQ(RowCount(u"DATADDH"_s, 903), 2);
+    EXPECT_EQ(RowCount(u"DATADDH_I"_s, 903), 2);
 }
 
 TEST_P(FacilityWriterTest, AFacilityThatCannotBeReachedFailsEveryWrite) {
@@ -435,27 +478,6 @@ TEST_P(FacilityWriterTest, AFacilityThatCannotBeReachedFailsEveryWrite) {
     EXPECT_FALSE(writer->WriteToTidewell(u"P"_s, 3, at(10, 0), 1.0, u"1"_s, 2));
     EXPECT_EQ(RowCount(u"DATATBL"_s, 3), 0);
     Sql(u"ALTER TABLE approvalini_away RENAME TO approvalini"_s);
-}
-
-TEST_P(FacilityWriterTest, PerSecondVariablesRaiseAndStoreNothing) {
-    const auto writer = Writer();
-    for (const QString& type : {u"9"_s, u"0"_s, u"8"_s}) {
-        SCOPED_TRACE(type.toStdString());
-        try {
-            writer->WriteToTidewell(type, 1001, at(10, 0, 5), 1.0, u"1"_s, 2,
-                                    fields({{u"SAMPLE_NOTE"_s, u"x"_s}}).get());
-            ADD_FAILURE() << "no error for a value";
-        } catch (const ZumError& error) {
-            EXPECT_EQ(error.number(), CommonFacilityWriter::PerSecondVariableError);
-            EXPECT_TRUE(error.text().contains(u"1001"_s)) << error.what();
-        }
-        EXPECT_THROW(writer->WriteCOMtoTidewell(type, 1001, at(10, 0, 5), u"c"_s), ZumError);
-        EXPECT_FALSE(writer->PerfromedLogicalWrite);
-    }
-    for (const QString& table : {u"DATADDX"_s, u"DATADDX_C"_s, u"DATADDX_I"_s, u"DATADDH"_s, u"DATATBL"_s})
-        EXPECT_EQ(RowCount(table, 1001), 0) << table.toStdString();
-    // The writer stays usable.
-    EXPECT_TRUE(writer->WriteToTidewell(u"H"_s, 1002, at(10, 0), 1.0, u"1"_s, 2));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, FacilityWriterTest,

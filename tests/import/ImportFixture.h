@@ -93,7 +93,7 @@ protected:
 
         StandInTidewell::Options options;
         options.collector = QString::number(Collector);
-        tidewell = MakeStandInTidewell(GetParam(), {QStringLiteral("PLANT1=North Plant")}, options);
+        tidewell = MakeStandInTidewell(GetParam(), FacilityList(), options);
         ASSERT_TRUE(tidewell->IsReady());
         StandInTidewell::Options limsOnly;
         limsOnly.lims = true;
@@ -106,6 +106,9 @@ protected:
             QStringLiteral("INSERT INTO Symbols (Symbol, AllowNumeric, Description) VALUES "
                            "('<', 1, 'Less than'), ('>', 1, 'Greater than'), ('ND', 0, 'Not detected')"));
     }
+
+    // The stand-in's facilities, "KEY=Display name"; PLANT1 is the one the helpers below use.
+    virtual QStringList FacilityList() const { return {QStringLiteral("PLANT1=North Plant")}; }
 
     void TearDown() override {
         gWindows = nullptr;
@@ -175,7 +178,8 @@ protected:
         return rows.RecordCount();
     }
 
-    void AddVariables(const QList<ImportFixtureData::Variable>& variables) const {
+    void AddVariables(const QList<ImportFixtureData::Variable>& variables,
+                      const QString& catalog = QStringLiteral("PLANT1")) const {
         for (const ImportFixtureData::Variable& v : variables) {
             QVariantList values{v.varid,
                                 v.varid,
@@ -194,7 +198,8 @@ protected:
             for (qsizetype i = 0; i < 3; ++i)
                 values << (i < v.rules.size() ? QVariant(v.rules[i].second) : QVariant());
             values << Collector;
-            Facility(
+            Tidewell(
+                catalog,
                 QStringLiteral("INSERT INTO vardesc (varid, varnum, name, vartype, units, decplaces, "
                                "SOURCE_CNN_APPROVAL, lims_loc, lims_test, allowsymbol, limit_to_list, list, "
                                "symbolrule1, symbolrule2, symbolrule3, symbolfactor1, symbolfactor2, "

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTimer>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 using namespace ImportFixtureData;
@@ -132,6 +133,13 @@ protected:
             {RangeStart});
     }
 
+    void ExpectEveryValueLanded() const {
+        for (const Landed& value : Values) {
+            DbRecordset rows = Rows(value.table, value.varid);
+            ASSERT_EQ(rows.RecordCount(), 1) << value.varid;
+            EXPECT_EQ(rows.Field(u"TEXTVALUE"_s).toString(), value.text) << value.varid;
+        }
+    }
     // Rows in every data, comment and additional-info table.
     qint64 StoredRows() const {
         qint64 rows = 0;
@@ -353,6 +361,87 @@ TEST_P(ImportRunTest, TargetThatStaysDownStopsTheRun) {
         if (c.targetDown)
             Facility(u"ALTER TABLE approvalini_away RENAME TO approvalini"_s);
     }
+}
+
+// A text longer than Tidewell's text value is refused alone: reported with the database's
+// reason, counted as skipped, and every other value of the run is written.
+TEST_P(ImportRunTest, AValueTidewellRefusesIsSkippedAndTheRunGoesOn) {
+    AddVariables({{301, u"T"_s, {}, 9999, u"NOTES"_s}});
+    AddLims({}, {{1, u"NOTES"_s, QString(300, u'n')}});
+    ASSERT_EQ(Import(false, RangeStart, RangeEnd), ImportOutcome::Succeeded);
+    const QStringList& lines = windows.lines;
+    const QStringList refused =
+        Matching(lines, u"Tidewell refused the value of "_s + facility + u":301 (Var 301) for "_s);
+    ASSERT_EQ(refused.size(), 1) << lines.join(u'\n').toStdString();
+    EXPECT_GT(refused.first().size(), 60); // the database's own words follow
+    EXPECT_TRUE(Matching(lines, u"Connection error occured"_s).isEmpty());
+    EXPECT_FALSE(lines.contains(u"Unable to connect to Tidewell."_s));
+    EXPECT_EQ(Statistic(lines, u"# of Logical Write Transactions"_s), QString::number(Written));
+    EXPECT_EQ(Statistic(lines, u"# of Skipped Write Transactions"_s), QString::number(Refused + 1));
+    EXPECT_EQ(Statistic(lines, u"# of Target Connection Failures"_s), u"0"_s);
+    EXPECT_EQ(Rows(u"DATATBL"_s, 301).RecordCount(), 0);
+    ExpectEveryValueLanded();
+}
+
+// An additional-info row Tidewell refuses is reported; its value is written and counted.
+TEST_P(ImportRunTest, AnAdditionalInfoRowTidewellRefusesIsReported) {
+    if (GetParam() == DbBackend::Postgres) {
+        Facility(u"CREATE FUNCTION refuse_lab() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                 u"RAISE EXCEPTION 'lab number refused'; END $$"_s);
+        Facility(u"CREATE TRIGGER refuse_lab BEFORE INSERT ON DATATBL_I FOR EACH ROW "
+                 u"WHEN (NEW.LAB_NUMBER = 'L-3') EXECUTE FUNCTION refuse_lab()"_s);
+    } else {
+        Facility(u"CREATE TRIGGER refuse_lab BEFORE INSERT ON DATATBL_I WHEN NEW.LAB_NUMBER = 'L-3' "
+                 u"BEGIN SELECT RAISE(ABORT, 'lab number refused'); END"_s);
+    }
+    ASSERT_EQ(Import(false, RangeStart, RangeEnd), ImportOutcome::Succeeded);
+    const QStringList refused = Matching(windows.lines, u"Tidewell refused the additional info of "_s +
+                                                            facility + u":212 (Var 212) for "_s);
+    ASSERT_EQ(refused.size(), 1) << windows.lines.join(u'\n').toStdString();
+    EXPECT_TRUE(refused.first().contains(u"lab number refused"_s)) << refused.first().toStdString();
+    EXPECT_EQ(Statistic(windows.lines, u"# of Logical Write Transactions"_s), QString::number(Written));
+    EXPECT_EQ(Rows(u"DATATBL"_s, 212).RecordCount(), 1);
+    EXPECT_EQ(Rows(u"DATATBL_I"_s, 212).RecordCount(), 0);
+}
+
+// Windows that end every other session of the facility's PostgreSQL database once, when the
+// first value has been written.
+class SessionKillingWindows : public RecordingWindows {
+public:
+    explicit SessionKillingWindows(std::function<void()> kill)
+        : mKill(std::move(kill)) {}
+    void AppendActivity(const QString& line) override {
+        RecordingWindows::AppendActivity(line);
+        if (!mKilled && line.startsWith(u"Wrote Data"_s)) {
+            mKilled = true;
+            mKill();
+        }
+    }
+
+private:
+    std::function<void()> mKill;
+    bool mKilled = false;
+};
+
+TEST_P(ImportRunTest, ALostSessionGoesThroughRecoveryAndLosesNothing) {
+    if (GetParam() != DbBackend::Postgres)
+        GTEST_SKIP() << "only a server can end a session";
+    gConfig->item(u"TARGET\\RECOVERY\\SECONDS"_s, u"0"_s);
+    SessionKillingWindows killing([this] {
+        Facility(u"SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
+                 u"AND pid <> pg_backend_pid()"_s);
+    });
+    gWindows = &killing;
+
+    ASSERT_EQ(Import(false, RangeStart, RangeEnd), ImportOutcome::Succeeded);
+    const QStringList& lines = killing.lines;
+    EXPECT_EQ(Matching(lines, u"Tidewell connection lost, retrying in "_s),
+              QStringList{u"Tidewell connection lost, retrying in 0 s (attempt 2 of 6)"_s});
+    EXPECT_EQ(Matching(lines, u"Connection error occured while communicating with Tidewell."_s).size(), 1);
+    EXPECT_TRUE(Matching(lines, u"Tidewell refused"_s).isEmpty());
+    EXPECT_EQ(Statistic(lines, u"# of Target Connection Failures"_s), u"1"_s);
+    EXPECT_EQ(Statistic(lines, u"# of Logical Write Transactions"_s), QString::number(Written));
+    ExpectEveryValueLanded();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ImportRunTest, ::testing::Values(DbBackend::Sqlite, DbBackend::Postgres),

@@ -144,12 +144,18 @@ TEST_F(LastRunPeriodTest, InteractiveRunsStartAtTheDefaultStart) {
     EXPECT_EQ(fresh.startdate(u"P1"_s), fresh.enddate(u"P1"_s));
 }
 
-TEST_F(LastRunPeriodTest, LockDateReadingStopsAtTheFirstUnreadableFacility) {
+// One unreadable facility is left without a lock date, with the reason; the others keep theirs.
+TEST_F(LastRunPeriodTest, AnUnreadableLockDateLeavesOnlyItsFacilityWithout) {
     CommonLastRun lastRun;
     EXPECT_TRUE(lastRun.ReadTidewellFacilLockDates(QString())); // no facilities
     EXPECT_FALSE(lastRun.ReadTidewellFacilLockDates(u"P1~GHOST~P2"_s));
     EXPECT_EQ(lastRun.LockDate(u"P1"_s), at(u"2009-04-30 00:00:00"_s));
-    EXPECT_EQ(lastRun.LockDate(u"P2"_s), ZumDate());
+    EXPECT_EQ(lastRun.LockDate(u"P2"_s), at(u"2009-05-02 00:00:00"_s));
+    EXPECT_TRUE(lastRun.HasLockDate(u"P2"_s));
+    EXPECT_FALSE(lastRun.HasLockDate(u"GHOST"_s));
+    EXPECT_EQ(lastRun.LockDate(u"GHOST"_s), ZumDate());
+    EXPECT_FALSE(lastRun.LockDateFailure(u"GHOST"_s).isEmpty());
+    EXPECT_TRUE(lastRun.LockDateFailure(u"P1"_s).isEmpty());
 
     Sql(u"P3"_s, u"INSERT INTO Settings (Setting, curvalue) VALUES ('LockDate', 'soon')"_s);
     EXPECT_FALSE(lastRun.ReadTidewellFacilLockDates(u"P3"_s));

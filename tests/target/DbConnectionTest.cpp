@@ -116,4 +116,76 @@ TEST(DbConnection, CommandsAndRowsOutliveTheirConnectionSafely) {
     EXPECT_TRUE(QtWarnings::messages().isEmpty()) << qPrintable(QtWarnings::messages().join(u'\n'));
 }
 
+// What a failure says about the session, on each driver: a statement refused for what it asks
+// (too long, a duplicate key, a raised error, a missing table) leaves the session usable; a
+// session that the server ends is lost.
+class DbConnectionLossTest : public ::testing::TestWithParam<DbBackend> {};
+
+TEST_P(DbConnectionLossTest, RefusedStatementsKeepTheSessionAndAnEndedSessionIsLost) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::unique_ptr<PostgresTestDatabase> pg;
+    QString connectionString;
+    QStringList raise; // a rule that refuses every delete
+    if (GetParam() == DbBackend::Sqlite) {
+        QFile file(dir.path() + u"/LOSS.db"_s);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        connectionString = u"Provider=SQLite;Data Source="_s + dir.path() + u";Initial Catalog=LOSS;"_s;
+        raise = {
+            u"CREATE TRIGGER boom BEFORE DELETE ON t BEGIN SELECT RAISE(ABORT, 'refused by rule'); END"_s};
+    } else {
+        K47105_REQUIRE_TEST_PG();
+        pg = std::make_unique<PostgresTestDatabase>();
+        ASSERT_TRUE(pg->IsReady());
+        connectionString =
+            GetParam() == DbBackend::Odbc ? pg->OdbcConnectionString() : pg->ConnectionString();
+        raise = {u"CREATE FUNCTION boom() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION "
+                 u"'refused by rule'; END $$"_s,
+                 u"CREATE TRIGGER boom BEFORE DELETE ON t FOR EACH ROW EXECUTE FUNCTION boom()"_s};
+    }
+    DbConnection db;
+    db.setConnectionString(connectionString);
+    db.Open();
+    DbRecordset::Execute(db, u"CREATE TABLE t (v varchar(5) PRIMARY KEY CHECK (length(v) <= 5))"_s);
+    for (const QString& sql : raise)
+        DbRecordset::Execute(db, sql);
+    DbRecordset::Execute(db, u"INSERT INTO t VALUES ('a')"_s);
+    for (const QString& sql : {u"INSERT INTO t VALUES ('toolong')"_s, u"INSERT INTO t VALUES ('a')"_s,
+                               u"DELETE FROM t"_s, u"SELECT * FROM nowhere"_s}) {
+        SCOPED_TRACE(sql.toStdString());
+        EXPECT_THROW(DbRecordset::Execute(db, sql), ZumError);
+        EXPECT_FALSE(db.LostConnection()) << db.Errors().value(0).description.toStdString();
+        EXPECT_EQ(DbRecordset::Open(db, u"SELECT count(*) AS n FROM t"_s).Field(u"n"_s).toInt(), 1);
+    }
+    if (!pg)
+        return; // a file has no server to end the session
+    DbConnection other;
+    other.setConnectionString(pg->ConnectionString());
+    other.Open();
+    DbRecordset::Execute(other, u"SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                u"WHERE datname = current_database() AND pid <> pg_backend_pid()"_s);
+    EXPECT_THROW(DbRecordset::Execute(db, u"INSERT INTO t VALUES ('b')"_s), ZumError);
+    ASSERT_FALSE(db.Errors().isEmpty());
+    if (GetParam() == DbBackend::Postgres) {
+        EXPECT_TRUE(db.LostConnection()) << db.Errors().first().description.toStdString();
+    } else {
+        // psqlODBC's SQLSTATE does not reach QtSql; a probe tells instead.
+        EXPECT_THROW(DbRecordset::Open(db, u"SELECT count(*) AS n FROM t"_s), ZumError);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, DbConnectionLossTest,
+                         ::testing::Values(DbBackend::Sqlite, DbBackend::Postgres, DbBackend::Odbc),
+                         [](const ::testing::TestParamInfo<DbBackend>& info) {
+                             switch (info.param) {
+                             case DbBackend::Sqlite:
+                                 return std::string("SQLite");
+                             case DbBackend::Postgres:
+                                 return std::string("PostgreSQL");
+                             default:
+                                 return std::string("ODBC");
+                             }
+                         });
+
 } // namespace

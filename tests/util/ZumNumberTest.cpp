@@ -116,6 +116,13 @@ TEST(ZumNumber, RoundDecimalRoundsHalfAwayFromZeroInDecimal) {
         {123456789012345.5, 0, u"123456789012346"_s},
         {1.23456789, 28, u"1.23456789"_s},
         {7.9e28, 0, u"7.9E+28"_s},
+        {1234.5678, -1, u"1230"_s},
+        {1250, -2, u"1300"_s},
+        {-1250, -2, u"-1300"_s},
+        {1249.99, -2, u"1200"_s},
+        {-45, -1, u"-50"_s},
+        {449, -3, u"0"_s},
+        {500, -3, u"1000"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rounded.toStdString());
@@ -131,8 +138,8 @@ TEST(ZumNumber, RoundDecimalLeavesWhatItCannotRound) {
         int decimals;
     };
     const Case cases[] = {
-        {1234.5678, -1}, {1.5, 29}, {12.3456, 28}, // 1.23456E+29 is beyond a 96-bit decimal
-        {7.93e28, 0},    {1e30, 0}, {-1e30, 2},    {std::numeric_limits<double>::infinity(), 2},
+        {1234.5678, -29}, {1.5, 29}, {12.3456, 28}, // 1.23456E+29 is beyond a 96-bit decimal
+        {7.93e28, 0},     {1e30, 0}, {-1e30, 2},    {std::numeric_limits<double>::infinity(), 2},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ZumNumber::RoundDecimal(c.value, c.decimals), c.value) << c.value << " " << c.decimals;
