@@ -29,13 +29,6 @@ QString configured(const QString& key) {
     return gConfig->item(key);
 }
 
-qint32 configuredInteger(const QString& key) {
-    const std::optional<double> number = ZumNumber::ToNumber(configured(key));
-    if (!number)
-        throw ZumError(13, u"Type mismatch: "_s + key);
-    return static_cast<qint32>(std::llround(*number));
-}
-
 ZumDate configuredDate(const QString& key) {
     const std::optional<ZumDate> date = ZumDate::parse(configured(key), ZumDate::Config);
     if (!date)
@@ -61,7 +54,7 @@ void warn(const QString& prompt, const std::optional<QString>& title = {}) {
 
 bool checkCollector(CommonVarGatherer& gatherer, DbConnection& root) {
     const QString idText = configured(u"TIDEWELL\\R7_SERVER_INTERFACE_ID"_s);
-    if (!gatherer.ReadAboutCollector(configuredInteger(u"TIDEWELL\\R7_SERVER_INTERFACE_ID"_s), root)) {
+    if (!gatherer.ReadAboutCollector(gConfig->Integer(u"TIDEWELL\\R7_SERVER_INTERFACE_ID"_s), root)) {
         if (gatherer.CollectorID() == 0) {
             const QString text = u"Collector (id="_s + idText +
                                  u") does not exist or has been deleted. Use 'Configuration \\ Collector "
@@ -154,7 +147,7 @@ std::unique_ptr<CommonVarGatherer> GatherForImport() {
     ReportActivity(u"Scanning all facilities for variables that are linked to Collector '"_s +
                        gatherer->CollectorName() + u"' ..."_s,
                    0);
-    if (!gatherer->ReadTidewell(configuredInteger(u"TIDEWELL\\R7_SERVER_INTERFACE_ID"_s), *root)) {
+    if (!gatherer->ReadTidewell(gConfig->Integer(u"TIDEWELL\\R7_SERVER_INTERFACE_ID"_s), *root)) {
         warn(u"Failed to read Tidewell for list of variables to import into."_s);
         return nullptr;
     }
@@ -172,7 +165,7 @@ std::unique_ptr<CommonVarGatherer> GatherForImport() {
 
 void CheckCollectorVersion() {
     try {
-        if (configuredInteger(u"TIDEWELL\\R7_SERVER_INTERFACE_ID"_s) == 0)
+        if (gConfig->Integer(u"TIDEWELL\\R7_SERVER_INTERFACE_ID"_s) == 0)
             return;
         std::unique_ptr<DbConnection> connection = OpenSchemaOwnerConnection();
         if (!connection)

@@ -22,7 +22,3 @@ ScheduledImportOutcome RunScheduledImport();
 // The same with another import in place of ImportAll(false) (tests).
 using ImportAllAction = std::function<ImportOutcome()>;
 ScheduledImportOutcome RunScheduledImport(const ImportAllAction& importAll);
-
-// The verbosity a run applies: OPTIONS\LOG_VERBOSITY rounded half to even and kept within 0..9,
-// so that level 0 is always written. A text that is not a number raises ZumError 13.
-qint16 ScheduledVerbosity(const QString& text);
