@@ -78,7 +78,8 @@ const QHash<QString, ConfigKeyKind>& keyKinds() {
     static const QHash<QString, ConfigKeyKind> kinds = [] {
         const ConfigKeyKind yesNo = ofKind(ConfigKeyKind::YesNo);
         const ConfigKeyKind trueFalse = ofKind(ConfigKeyKind::TrueFalse);
-        const ConfigKeyKind date = ofKind(ConfigKeyKind::Date);
+        // No date or time-zone switch can be guessed: a bad one stops what reads it.
+        const ConfigKeyKind date{ConfigKeyKind::Date, 0, 0, true};
         const ConfigKeyKind password = ofKind(ConfigKeyKind::Password);
         const QString schedule = u"OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\"_s;
         QHash<QString, ConfigKeyKind> table{
@@ -125,7 +126,7 @@ const QHash<QString, ConfigKeyKind>& keyKinds() {
             {u"TIDEWELL\\TIDEWELL_CONNECTION_TIMEOUT"_s, requiredInteger(0, 86400)},
             {u"TIDEWELL\\TIDEWELL_CONNECTION_COMMAND_TIMEOUT"_s, requiredInteger(0, 86400)},
             {u"TIDEWELL\\R7_SERVER_INTERFACE_ID"_s, requiredInteger(0, IntMax)},
-            {u"TIDEWELL\\R7_INDIRECT_TYPE"_s, trueFalse},
+            {u"TIDEWELL\\R7_INDIRECT_TYPE"_s, {ConfigKeyKind::TrueFalse, 0, 0, true}},
             {u"TARGET\\AINFO\\ENABLED"_s, trueFalse},
             {u"TARGET\\AINFO\\LOGNUMBERWRITES"_s, trueFalse},
             {u"TARGET\\AINFO\\MAP#\\ENABLED"_s, trueFalse},

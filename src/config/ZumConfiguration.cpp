@@ -105,6 +105,18 @@ std::optional<QByteArray> asUtf8(const QByteArray& content, QString& error) {
     return text.toUtf8();
 }
 
+// "True" or "False" in any case, or a number (non-zero is true).
+std::optional<bool> booleanText(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.compare("True"_L1, Qt::CaseInsensitive) == 0)
+        return true;
+    if (trimmed.compare("False"_L1, Qt::CaseInsensitive) == 0)
+        return false;
+    if (const std::optional<double> number = ZumNumber::ToNumber(trimmed))
+        return *number != 0;
+    return std::nullopt;
+}
+
 void removeChildren(pugi::xml_node node) {
     while (pugi::xml_node child = node.first_child())
         node.remove_child(child);
@@ -151,25 +163,57 @@ qint32 ZumConfiguration::Integer(const QString& key) const {
 double ZumConfiguration::Number(const QString& key) const {
     const QString upper = key.toUpper();
     const QString text = item(upper);
-    const ConfigKeyKind rule = KindOfKey(upper);
-    if (rule.kind != ConfigKeyKind::Integer)
-        throw ZumError(13, upper + u" is not a whole-number setting."_s);
+    const ConfigKeyKind rule = requireKind(upper, ConfigKeyKind::Integer);
     std::optional<double> number = ZumNumber::ToNumber(text);
     if (rule.refuseBadValue) {
         const QString refusal = ConfigValueRefusal(upper, text);
         if (!refusal.isEmpty())
             throw ZumError(13, refusal);
     } else if (!number) {
-        const auto reported = mReportedFallbacks.constFind(upper);
-        if (reported == mReportedFallbacks.cend() || *reported != text) {
-            mReportedFallbacks.insert(upper, text);
-            Log(upper + u" = '"_s + text + u"' is not a number: "_s + mDefaults.value(upper) + u" is used."_s,
-                0);
-        }
+        ReportFallback(upper, text, u"a number"_s);
         number = ZumNumber::ToNumber(mDefaults.value(upper));
     }
     // Clamped before any rounding, so nothing beyond the range overflows.
     return std::clamp(number.value_or(0.0), double(rule.low), double(rule.high));
+}
+
+bool ZumConfiguration::Boolean(const QString& key) const {
+    const QString upper = key.toUpper();
+    const ConfigKeyKind rule = requireKind(upper, ConfigKeyKind::TrueFalse);
+    const QString text = item(upper);
+    if (const std::optional<bool> value = booleanText(text))
+        return *value;
+    if (rule.refuseBadValue)
+        throw ZumError(13, ConfigValueRefusal(upper, text));
+    ReportFallback(upper, text, u"TRUE or FALSE"_s);
+    return booleanText(mDefaults.value(upper)).value_or(false);
+}
+
+ZumDate ZumConfiguration::Date(const QString& key) const {
+    const QString upper = key.toUpper();
+    requireKind(upper, ConfigKeyKind::Date);
+    const QString text = item(upper);
+    const std::optional<ZumDate> date = ZumDate::parse(text, ZumDate::Config);
+    if (!date)
+        throw ZumError(13, ConfigValueRefusal(upper, text));
+    return *date;
+}
+
+ConfigKeyKind ZumConfiguration::requireKind(const QString& key, int kind) {
+    const ConfigKeyKind rule = KindOfKey(key);
+    if (rule.kind != kind)
+        throw ZumError(13, key + u" is not read as this kind of setting."_s);
+    return rule;
+}
+
+void ZumConfiguration::ReportFallback(const QString& key, const QString& text,
+                                      const QString& expected) const {
+    const auto reported = mReportedFallbacks.constFind(key);
+    if (reported != mReportedFallbacks.cend() && *reported == text)
+        return;
+    mReportedFallbacks.insert(key, text);
+    Log(key + u" = '"_s + text + u"' is not "_s + expected + u": "_s + mDefaults.value(key) + u" is used."_s,
+        0);
 }
 
 QString ZumConfiguration::Printable(const QString& key) const {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "config/ConfigCipher.h"
+#include "config/ConfigKeyDefinitions.h"
 #include "config/HashTable.h"
+#include "util/ZumDate.h"
 
 #include <QHash>
 #include <QString>
@@ -42,6 +44,11 @@ public:
     qint32 Integer(const QString& key) const;
     // The same without rounding, for the keys whose readers take fractions (schedule minutes).
     double Number(const QString& key) const;
+    // "True"/"False" in any case or a number (non-zero is true); a bad value is refused or falls
+    // back to the default as above.
+    bool Boolean(const QString& key) const;
+    // A date "MM-dd-yyyy HH:mm:ss"; anything else raises ZumError 13 naming the key.
+    ZumDate Date(const QString& key) const;
     // The value as it may be shown or logged: passwords, and those inside connection-string
     // customizations, become ###.
     QString Printable(const QString& key) const;
@@ -73,6 +80,9 @@ private:
     // Root, the version element of the file format (not yet marked encrypted) and data filled from the table;
     // false when a key cannot become elements.
     bool BuildDocument(pugi::xml_document& document) const;
+    // The key's rule, which must be of the kind the caller reads.
+    static ConfigKeyKind requireKind(const QString& key, int kind);
+    void ReportFallback(const QString& key, const QString& text, const QString& expected) const;
     void Log(const QString& text, qint16 level) const;
     void LogFailureBlock(const QString& headline, const QString& details) const;
 

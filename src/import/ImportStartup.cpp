@@ -29,25 +29,6 @@ QString configured(const QString& key) {
     return gConfig->item(key);
 }
 
-ZumDate configuredDate(const QString& key) {
-    const std::optional<ZumDate> date = ZumDate::parse(configured(key), ZumDate::Config);
-    if (!date)
-        throw ZumError(13, u"Type mismatch: "_s + key + u" = '"_s + configured(key) + u"'"_s);
-    return *date;
-}
-
-bool configuredBoolean(const QString& key) {
-    const QString text = configured(key).trimmed();
-    if (text.compare(u"True"_s, Qt::CaseInsensitive) == 0)
-        return true;
-    if (text.compare(u"False"_s, Qt::CaseInsensitive) == 0)
-        return false;
-    const std::optional<double> number = ZumNumber::ToNumber(text);
-    if (!number)
-        throw ZumError(13, u"Type mismatch: "_s + key);
-    return *number != 0;
-}
-
 void warn(const QString& prompt, const std::optional<QString>& title = {}) {
     gMsgBox->ZumMsgBox(prompt, ZummsgBoxHandler::vbExclamation, title);
 }
@@ -203,10 +184,10 @@ bool SelectDateRange(CommonVarGatherer& gatherer, const std::optional<ImportDate
         ReportActivity(rangeText(givenRange->start, givenRange->end), 0);
         return true;
     }
-    const bool utc = configuredBoolean(u"TIDEWELL\\R7_INDIRECT_TYPE"_s);
+    const bool utc = gConfig->Boolean(u"TIDEWELL\\R7_INDIRECT_TYPE"_s);
     const bool hideUi = configured(u"OPTIONS\\NOIU\\ASKFORDATES\\HIDE_UI"_s) == u"TRUE"_s;
     if (gServiceMode) {
-        ZumDate start = configuredDate(u"OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN"_s);
+        ZumDate start = gConfig->Date(u"OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN"_s);
         ZumDate end = ZumDate::now();
         if (utc) {
             start = start.addMinutes(-std::llround(gatherer.CollectorTimeZoneOffset()));
@@ -223,8 +204,8 @@ bool SelectDateRange(CommonVarGatherer& gatherer, const std::optional<ImportDate
     }
     if (!hideUi)
         return userRangeChoice(gatherer, lastRun, utc);
-    lastRun.DefaultStart(configuredDate(u"OPTIONS\\NOIU\\ASKFORDATES\\FIX_STARTDATE"_s));
-    lastRun.DefaultEnd(configuredDate(u"OPTIONS\\NOIU\\ASKFORDATES\\FIX_ENDDATE"_s));
+    lastRun.DefaultStart(gConfig->Date(u"OPTIONS\\NOIU\\ASKFORDATES\\FIX_STARTDATE"_s));
+    lastRun.DefaultEnd(gConfig->Date(u"OPTIONS\\NOIU\\ASKFORDATES\\FIX_ENDDATE"_s));
     return true;
 }
 

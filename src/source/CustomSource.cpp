@@ -32,18 +32,6 @@ QString setting(const QString& key) {
     return gConfig->item(u"K47105\\"_s + key);
 }
 
-// "True" or "False" in any case, or a number (non-zero is true).
-bool booleanSetting(const QString& key) {
-    const QString text = gConfig->item(key).trimmed();
-    if (text.compare("True"_L1, Qt::CaseInsensitive) == 0)
-        return true;
-    if (text.compare("False"_L1, Qt::CaseInsensitive) == 0)
-        return false;
-    if (const std::optional<double> number = ZumNumber::ToNumber(text))
-        return *number != 0;
-    throw ZumError(13, u"Type mismatch: "_s + key + u" = '"_s + gConfig->item(key) + u"'"_s);
-}
-
 QString failureText(const std::exception& failure) {
     if (const auto* error = dynamic_cast<const ZumError*>(&failure))
         return QString::number(error->number()) + u" - "_s + error->text();
@@ -238,7 +226,7 @@ void CustomSource::ReadLIMSdata(bool& executionErrorOccured) {
     }
     try {
         QCoreApplication::processEvents();
-        gCommentWriterEnabled = booleanSetting(u"TARGET\\COMMENTWRITER\\ENABLED"_s);
+        gCommentWriterEnabled = gConfig->Boolean(u"TARGET\\COMMENTWRITER\\ENABLED"_s);
         const CustomSourceQuery::Settings settings = querySettings();
         const QString sql = CustomSourceQuery::Build(settings, mStartDate, mEndDate);
         if (mKeepRecords && sql == mRecordsQuery) {

@@ -92,6 +92,33 @@ TEST_F(ConfigReadingTest, KeysWithoutASafeDefaultRefuseABadValueNamingTheKey) {
     EXPECT_TRUE(lines.isEmpty());
 }
 
+TEST_F(ConfigReadingTest, SwitchesAndDatesFollowTheSameRules) {
+    const QString commentWriter = u"TARGET\\COMMENTWRITER\\ENABLED"_s;
+    for (const auto& [text, on] :
+         {std::pair{u"false"_s, false}, {u"True"_s, true}, {u"0"_s, false}, {u" 2 "_s, true}}) {
+        cfg.item(commentWriter, text);
+        EXPECT_EQ(cfg.Boolean(commentWriter), on) << text.toStdString();
+    }
+    cfg.item(commentWriter, u"yes please"_s);
+    EXPECT_TRUE(cfg.Boolean(commentWriter));
+    EXPECT_TRUE(cfg.Boolean(commentWriter));
+    EXPECT_EQ(lines, QStringList{commentWriter + u" = 'yes please' is not TRUE or FALSE: TRUE is used."_s});
+
+    cfg.item(u"TIDEWELL\\R7_INDIRECT_TYPE"_s, u"maybe"_s);
+    EXPECT_THROW(cfg.Boolean(u"TIDEWELL\\R7_INDIRECT_TYPE"_s), ZumError);
+
+    const QString lastRun = u"OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN"_s;
+    cfg.item(lastRun, u"03-14-2026 06:30:00"_s);
+    EXPECT_EQ(cfg.Date(lastRun).format(ZumDate::Config), u"03-14-2026 06:30:00"_s);
+    cfg.item(lastRun, u"yesterday"_s);
+    try {
+        cfg.Date(lastRun);
+        ADD_FAILURE() << "read";
+    } catch (const ZumError& error) {
+        EXPECT_TRUE(error.text().contains(lastRun)) << error.text().toStdString();
+    }
+}
+
 struct ValueCase {
     const char* name;
     QString key;

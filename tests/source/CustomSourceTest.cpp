@@ -396,11 +396,16 @@ TEST_F(CustomSourceTest, ReadRefreshesTheCommentWriterSwitch) {
         Read();
         EXPECT_EQ(gCommentWriterEnabled, c.enabled);
     }
-    // Not a boolean: the read fails and the switch stays.
-    gCommentWriterEnabled = true;
+    // Not a boolean: no reason to fail the read (and retry it as a lost connection); the default
+    // is used and said once.
+    gCommentWriterEnabled = false;
     gConfig->item(u"TARGET\\COMMENTWRITER\\ENABLED"_s, u"maybe"_s);
-    Read(true);
+    Read();
+    Read();
     EXPECT_TRUE(gCommentWriterEnabled);
+    EXPECT_EQ(
+        LogMessagesStartingWith(u"TARGET\\COMMENTWRITER\\ENABLED = 'maybe' is not TRUE or FALSE"_s).size(),
+        1);
 }
 
 TEST_F(CustomSourceTest, HoldLastRundateIsResetPerFacility) {
