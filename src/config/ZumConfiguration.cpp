@@ -199,7 +199,7 @@ ZumDate ZumConfiguration::Date(const QString& key) const {
     return *date;
 }
 
-ConfigKeyKind ZumConfiguration::requireKind(const QString& key, int kind) {
+ConfigKeyKind ZumConfiguration::requireKind(const QString& key, ConfigKeyKind::Kind kind) {
     const ConfigKeyKind rule = KindOfKey(key);
     if (rule.kind != kind)
         throw ZumError(13, key + u" is not read as this kind of setting."_s);

@@ -81,7 +81,7 @@ private:
     // false when a key cannot become elements.
     bool BuildDocument(pugi::xml_document& document) const;
     // The key's rule, which must be of the kind the caller reads.
-    static ConfigKeyKind requireKind(const QString& key, int kind);
+    static ConfigKeyKind requireKind(const QString& key, ConfigKeyKind::Kind kind);
     void ReportFallback(const QString& key, const QString& text, const QString& expected) const;
     void Log(const QString& text, qint16 level) const;
     void LogFailureBlock(const QString& headline, const QString& details) const;
