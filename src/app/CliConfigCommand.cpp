@@ -1,47 +1,125 @@
 #include "app/CliConfigCommand.h"
 
 #include "common/CommonGlobals.h"
+#include "common/CoreWindows.h"
+#include "config/ConfigKeyDefinitions.h"
 #include "config/ZumConfiguration.h"
 #include "util/ZumError.h"
 
+#include <QRegularExpression>
+#include <QSet>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
+const QString ProtectKey = u"OPTIONS\\PASSWORD_PROTECT_CONFIG"_s;
+const QString PasswordKey = u"OPTIONS\\PASSWORD_PROTECT_CONFIG_PASSWORD"_s;
+constexpr qsizetype MinimumPasswordLength = 5;
+
 void printLine(FILE* stream, const QString& text) {
     std::fputs(qPrintable(text + u'\n'), stream);
 }
 
-int showAll() {
-    for (const QString& key : gConfig->Keys()) {
-        const QString value = ZumConfiguration::IsPasswordKey(key) ? u"###"_s : gConfig->item(key);
-        printLine(stdout, key + u" : "_s + value);
+// The numbered row or slot a key belongs to (TARGET\AINFO\MAP7), or empty.
+QString slotOf(const QString& key) {
+    static const QRegularExpression slot(u"^(.*\\\\(MAP|UNIT)[0-9]+)\\\\"_s);
+    return slot.match(key).captured(1);
+}
+
+// Slots with something in one of their text fields; the others are unused rows of a table.
+QSet<QString> usedSlots(const QStringList& keys) {
+    QSet<QString> used;
+    for (const QString& key : keys) {
+        const QString slot = slotOf(key);
+        if (!slot.isEmpty() && KindOfKey(key).kind == ConfigKeyKind::Text && !gConfig->item(key).isEmpty())
+            used.insert(slot);
     }
+    return used;
+}
+
+bool isUnder(const QString& key, const QString& prefix) {
+    return prefix.isEmpty() || key == prefix || key.startsWith(prefix + u'\\');
+}
+
+int show(const QStringList& options) {
+    const bool all = options.contains(u"--all"_s);
+    QStringList prefixes = options;
+    prefixes.removeAll(u"--all"_s);
+    if (prefixes.size() > 1)
+        return -1;
+    QString prefix = prefixes.value(0).toUpper();
+    while (prefix.endsWith(u'\\'))
+        prefix.chop(1);
+
+    const QStringList keys = gConfig->Keys();
+    const QSet<QString> used = usedSlots(keys);
+    qsizetype shown = 0;
+    qsizetype hidden = 0;
+    for (const QString& key : keys) {
+        if (!isUnder(key, prefix))
+            continue;
+        const QString slot = slotOf(key);
+        if (!all && !slot.isEmpty() && !used.contains(slot)) {
+            ++hidden;
+            continue;
+        }
+        printLine(stdout, key + u" : "_s + gConfig->Printable(key));
+        ++shown;
+    }
+    if (shown == 0 && hidden == 0) {
+        printLine(stderr,
+                  u"No key begins with "_s + prefix + u". Run `k47105cli config show` to list the keys."_s);
+        return 2;
+    }
+    if (hidden > 0)
+        printLine(stderr, QString::number(hidden) +
+                              u" keys of unused slots are not shown; `config show --all` shows them."_s);
     return 0;
 }
 
-int undefinedKey(const QString& key) {
+int unknownKey(const QString& key) {
     printLine(stderr, u"Key does not exist in TreeHash (KB10781): "_s + key.toUpper());
+    printLine(stderr, u"Run `k47105cli config show` to list the keys."_s);
     return 2;
 }
 
 int getOne(const QString& key) {
     if (!gConfig->ItemExists(key.toUpper()))
-        return undefinedKey(key);
+        return unknownKey(key);
     printLine(stdout, gConfig->item(key));
     return 0;
 }
 
-int setOne(const QString& key, const QString& value) {
-    try {
-        gConfig->item(key, value);
-    } catch (const ZumError& error) {
-        printLine(stderr, error.text());
+// Empty when the value may be stored under the key; otherwise why not.
+QString refusal(const QString& key, const QString& value) {
+    const QStringList keys = gConfig->Keys();
+    if (std::any_of(keys.cbegin(), keys.cend(),
+                    [&key](const QString& other) { return other.startsWith(key + u'\\'); }))
+        return key + u" is a group of keys and holds no value; `k47105cli config show "_s + key +
+               u"` lists its keys."_s;
+    if (key == PasswordKey && value.size() < MinimumPasswordLength)
+        return u"Password must be at least 5 characters long."_s;
+    return ConfigValueRefusal(key, value);
+}
+
+int setOne(const QString& givenKey, const QString& value) {
+    const QString key = givenKey.toUpper();
+    if (!gConfig->ItemExists(key))
+        return unknownKey(givenKey);
+    if (const QString why = refusal(key, value); !why.isEmpty()) {
+        printLine(stderr, why);
         return 2;
     }
-    if (!SaveConfiguration()) {
+    // Protection and the password change only with the password in force before the change.
+    const bool protectedNow = gConfig->item(ProtectKey) == u"YES"_s;
+    const bool changesProtection = key == ProtectKey || key == PasswordKey;
+    const bool passwordGiven = protectedNow || changesProtection;
+    if (passwordGiven && (!gWindows || !gWindows->AskConfigurationPassword()))
+        return 1;
+    gConfig->item(key, value);
+    if (!SaveConfiguration(passwordGiven)) {
         printLine(stderr, u"Unable to save configuration"_s);
         return 1;
     }
@@ -50,14 +128,25 @@ int setOne(const QString& key, const QString& value) {
 
 } // namespace
 
+QString ConfigCommandLineForLog(const QStringList& arguments) {
+    QStringList shown = arguments;
+    if (shown.size() == 4 && shown[0] == u"config"_s && shown[1] == u"set"_s)
+        shown[3] = ZumConfiguration::MaskedValue(shown[2], shown[3]);
+    return shown.join(u' ');
+}
+
 int RunConfigCommand(const QStringList& arguments) {
     const QString verb = arguments.value(0);
-    if (verb == u"show"_s && arguments.size() == 1)
-        return showAll();
-    if (verb == u"get"_s && arguments.size() == 2)
-        return getOne(arguments[1]);
-    if (verb == u"set"_s && arguments.size() == 3)
-        return setOne(arguments[1], arguments[2]);
-    printLine(stderr, u"usage: k47105cli [--home DIR] config show | get KEY | set KEY VALUE"_s);
+    int code = -1;
+    if (verb == u"show"_s)
+        code = show(arguments.mid(1));
+    else if (verb == u"get"_s && arguments.size() == 2)
+        code = getOne(arguments[1]);
+    else if (verb == u"set"_s && arguments.size() == 3)
+        code = setOne(arguments[1], arguments[2]);
+    if (code >= 0)
+        return code;
+    printLine(stderr,
+              u"usage: k47105cli [--home DIR] config show [--all] [PREFIX] | get KEY | set KEY VALUE"_s);
     return 2;
 }

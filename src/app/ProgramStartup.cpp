@@ -21,14 +21,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-qint16 roundAndClamp(const QString& text, double low, double high, qint16 fallback) {
-    const std::optional<double> number = ZumNumber::ToNumber(text);
-    if (!number || std::isnan(*number))
-        return fallback;
-    // nearbyint rounds halves to the even neighbour; clamp first so nothing overflows.
-    return static_cast<qint16>(std::nearbyint(std::clamp(*number, low, high)));
-}
-
 void writeIdentificationBlock() {
     gLogger->WriteLog(ProductInfo::Description, 0);
     gLogger->WriteLog(ProductInfo::ApplicationTitle + u" version "_s + ProductInfo::VersionText() +
@@ -71,14 +63,6 @@ QString DefaultApplicationFolder() {
     return QCoreApplication::applicationDirPath();
 }
 
-qint16 ClampedVerbosity(const QString& text) {
-    return roundAndClamp(text, 0, 9, 0);
-}
-
-qint16 ClampedRetentionDays(const QString& text) {
-    return roundAndClamp(text, 7, 1000, 30);
-}
-
 StartupOutcome RunStartup(const StartupSettings& settings) {
     CreateProcessObjects();
     gServiceMode = settings.serviceMode;
@@ -115,12 +99,12 @@ StartupOutcome RunStartup(const StartupSettings& settings) {
         return StartupOutcome::ConfigurationUnreadable;
     }
 
-    const qint16 verbosity = ClampedVerbosity(gConfig->item(u"OPTIONS\\LOG_VERBOSITY"_s));
+    const auto verbosity = static_cast<qint16>(gConfig->Integer(u"OPTIONS\\LOG_VERBOSITY"_s));
     gConfig->item(u"OPTIONS\\LOG_VERBOSITY"_s, QString::number(verbosity));
     gLogger->Verbosity(verbosity);
     gLogger->AssertVerbosity();
 
-    const qint16 retention = ClampedRetentionDays(gConfig->item(u"OPTIONS\\KEEP_LOGS_FOR"_s));
+    const auto retention = static_cast<qint16>(gConfig->Integer(u"OPTIONS\\KEEP_LOGS_FOR"_s));
     gConfig->item(u"OPTIONS\\KEEP_LOGS_FOR"_s, QString::number(retention));
     gLogger->LSM_Init(retention);
     gLogger->LSM_Run();

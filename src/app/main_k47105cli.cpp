@@ -7,6 +7,7 @@
 #include "logging/ZumLoggerTXT.h"
 #include "logging/ZummsgBoxHandler.h"
 #include "service/ScheduledImport.h"
+#include "util/ZumError.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -63,6 +64,12 @@ int RunServiceRunCommand() {
     return code;
 }
 
+int reportUnhandled(const QString& text, int exitCode) {
+    gLogger->WriteLog(text, 0);
+    std::fputs(qPrintable(text + u'\n'), stderr);
+    return exitCode;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -81,7 +88,7 @@ int main(int argc, char** argv) {
 
     const QString command = arguments.first();
     StartupSettings settings;
-    settings.commandLine = arguments.join(u' ');
+    settings.commandLine = ConfigCommandLineForLog(arguments);
     settings.serviceMode = false;
     settings.unattended = true;
     settings.appFolder = home;
@@ -95,16 +102,23 @@ int main(int argc, char** argv) {
     gWindows = &windows;
     gMsgBox->setSilentEcho([](const QString& line) { std::fputs(qPrintable(line + u'\n'), stderr); });
 
-    if (command == u"config"_s)
-        return RunConfigCommand(arguments.mid(1));
-    if (command == u"test-connection"_s && arguments.size() == 1)
-        return TestTidewellConnection() ? 0 : 1;
-    if (command == u"demo"_s)
-        return RunDemoCommand(arguments.mid(1));
-    if (command == u"import"_s)
-        return RunImportCommand(arguments.mid(1), windows);
-    if (command == u"service-run"_s && arguments.size() == 1)
-        return RunServiceRunCommand();
+    // A failure no command handled (a setting that cannot be read, say) is reported, not aborted on.
+    try {
+        if (command == u"config"_s)
+            return RunConfigCommand(arguments.mid(1));
+        if (command == u"test-connection"_s && arguments.size() == 1)
+            return TestTidewellConnection() ? 0 : 1;
+        if (command == u"demo"_s)
+            return RunDemoCommand(arguments.mid(1));
+        if (command == u"import"_s)
+            return RunImportCommand(arguments.mid(1), windows);
+        if (command == u"service-run"_s && arguments.size() == 1)
+            return RunServiceRunCommand();
+    } catch (const ZumError& error) {
+        return reportUnhandled(error.text(), 2);
+    } catch (const std::exception& error) {
+        return reportUnhandled(QString::fromLocal8Bit(error.what()), 1);
+    }
 
     std::fputs(Usage, stderr);
     return 2;

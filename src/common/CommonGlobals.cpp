@@ -38,14 +38,6 @@ constexpr int ActivityClearAfter = 20000;
 // Deeper than any real location tree; a cycle in the parent links ends here.
 constexpr int MaxLocationDepth = 256;
 
-qint32 requireInteger(const QString& key) {
-    bool ok = false;
-    const qint32 number = gConfig->item(key).trimmed().toInt(&ok);
-    if (!ok)
-        throw ZumError(13, u"Type mismatch: "_s + key + u" = '"_s + gConfig->item(key) + u"'"_s);
-    return number;
-}
-
 QString connectionErrorText(const DbConnection& connection, const ZumError& error) {
     if (!connection.Errors().isEmpty()) {
         const DbError& first = connection.Errors().first();
@@ -94,11 +86,11 @@ void ClearActivityList() {
         gWindows->ClearActivityList();
 }
 
-bool SaveConfiguration() {
+bool SaveConfiguration(bool passwordConfirmed) {
     if (!gConfig->ChangeWasMade())
         return true;
     gConfig->EncryptData(gConfig->item(u"OPTIONS\\ENCRYPT_PROTECT_CONFIG"_s).toUpper() == u"YES"_s);
-    if (gConfig->item(u"OPTIONS\\PASSWORD_PROTECT_CONFIG"_s) == u"YES"_s) {
+    if (!passwordConfirmed && gConfig->item(u"OPTIONS\\PASSWORD_PROTECT_CONFIG"_s) == u"YES"_s) {
         if (!gWindows || !gWindows->AskConfigurationPassword())
             return false;
     }
@@ -159,11 +151,9 @@ void DefineCommonTargetKeys() {
 }
 
 bool InitConnectionManager(ConnectionManager& manager) {
-    const qint32 type = requireInteger(u"TIDEWELL\\TIDEWELL_CONNECTION_DBTYPE"_s);
-    if (type < std::numeric_limits<qint16>::min() || type > std::numeric_limits<qint16>::max())
-        throw ZumError(6, u"Overflow: TIDEWELL\\TIDEWELL_CONNECTION_DBTYPE"_s);
-    const qint32 timeout = requireInteger(u"TIDEWELL\\TIDEWELL_CONNECTION_TIMEOUT"_s);
-    const qint32 commandTimeout = requireInteger(u"TIDEWELL\\TIDEWELL_CONNECTION_COMMAND_TIMEOUT"_s);
+    const qint32 type = gConfig->Integer(u"TIDEWELL\\TIDEWELL_CONNECTION_DBTYPE"_s);
+    const qint32 timeout = gConfig->Integer(u"TIDEWELL\\TIDEWELL_CONNECTION_TIMEOUT"_s);
+    const qint32 commandTimeout = gConfig->Integer(u"TIDEWELL\\TIDEWELL_CONNECTION_COMMAND_TIMEOUT"_s);
     const bool ok = manager.Init(
         static_cast<qint16>(type), gConfig->item(u"TIDEWELL\\TIDEWELL_CONNECTION_PROVIDER"_s),
         gConfig->item(u"TIDEWELL\\TIDEWELL_CONNECTION_DATASOURCE"_s),

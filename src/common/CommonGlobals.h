@@ -48,7 +48,8 @@ void ReleaseProcessObjects();
 
 void ReportActivity(const QString& text, qint16 level);
 void ClearActivityList();
-bool SaveConfiguration();
+// passwordConfirmed: the caller has checked the configuration password already.
+bool SaveConfiguration(bool passwordConfirmed = false);
 QString AuditUserName();
 QString SqlDateLiteral(const ZumDate& date);
 double RoundDecimal(double value, qint16 decimals);

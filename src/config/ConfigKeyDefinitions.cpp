@@ -1,9 +1,15 @@
 #include "config/ConfigKeyDefinitions.h"
 
 #include "config/ZumConfiguration.h"
+#include "util/ZumDate.h"
+#include "util/ZumNumber.h"
 
+#include <QHash>
+#include <QRegularExpression>
 #include <QStringList>
 #include <array>
+#include <cmath>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -48,6 +54,107 @@ constexpr std::array<UnitConversion, 28> DefaultConversions{{
 
 constexpr int UnitSlots = 100;
 constexpr int AInfoMapRows = 512;
+
+constexpr qint32 IntMax = std::numeric_limits<qint32>::max();
+
+ConfigKeyKind integer(qint32 low, qint32 high) {
+    return {ConfigKeyKind::Integer, low, high, false};
+}
+// Settings without a sensible default: reading them with a bad value must stop, not guess.
+ConfigKeyKind requiredInteger(qint32 low, qint32 high) {
+    return {ConfigKeyKind::Integer, low, high, true};
+}
+ConfigKeyKind ofKind(ConfigKeyKind::Kind kind) {
+    return {kind, 0, 0, false};
+}
+
+// Rows and slots are numbered: their number becomes '#'.
+QString ruleName(const QString& key) {
+    static const QRegularExpression number(u"(?<=\\\\MAP|\\\\UNIT|\\\\TEMPLATE)[0-9]+(?=\\\\|$)"_s);
+    return key.toUpper().replace(number, u"#"_s);
+}
+
+const QHash<QString, ConfigKeyKind>& keyKinds() {
+    static const QHash<QString, ConfigKeyKind> kinds = [] {
+        const ConfigKeyKind yesNo = ofKind(ConfigKeyKind::YesNo);
+        const ConfigKeyKind trueFalse = ofKind(ConfigKeyKind::TrueFalse);
+        // No date or time-zone switch can be guessed: a bad one stops what reads it.
+        const ConfigKeyKind date{ConfigKeyKind::Date, 0, 0, true};
+        const ConfigKeyKind password = ofKind(ConfigKeyKind::Password);
+        const QString schedule = u"OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\"_s;
+        QHash<QString, ConfigKeyKind> table{
+            {u"OPTIONS\\REFRESH_STATUS_SECONDS"_s, integer(0, 99)},
+            {u"OPTIONS\\REFRESH_LOG_SECONDS"_s, integer(0, 99)},
+            {u"OPTIONS\\REFRESH_LOGSIZE"_s, integer(1024, 99999)},
+            {u"OPTIONS\\LOG_VERBOSITY"_s, integer(0, 9)},
+            {u"OPTIONS\\KEEP_LOGS_FOR"_s, integer(7, 1000)},
+            {u"OPTIONS\\ENCRYPT_PROTECT_CONFIG"_s, yesNo},
+            {u"OPTIONS\\PASSWORD_PROTECT_CONFIG"_s, yesNo},
+            {u"OPTIONS\\PASSWORD_PROTECT_CONFIG_PASSWORD"_s, password},
+            {u"OPTIONS\\PASSWORD_PROTECT_INTERACTIVE_IMPORT"_s, yesNo},
+            {schedule + u"DAILY"_s, yesNo},
+            {schedule + u"DAILY_HOUR"_s, integer(0, 23)},
+            {schedule + u"DAILY_MINUTE"_s, integer(0, 59)},
+            {schedule + u"HOURLY"_s, yesNo},
+            {schedule + u"HOURLY_MINUTE"_s, integer(0, 59)},
+            {schedule + u"MINUTELY"_s, yesNo},
+            {schedule + u"MINUTELY_MINUTE"_s, integer(0, 1440)},
+            {u"OPTIONS\\AUTOMATED_IMPORT\\SUBMIT_CALC_REQUEST"_s, yesNo},
+            {u"OPTIONS\\AUTOMATED_IMPORT\\REAL_OPERATION_MODE"_s, yesNo},
+            {u"OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN"_s, date},
+            {u"OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE"_s, integer(-14400, 14400)},
+            {u"OPTIONS\\PERFORMANCE\\THROTTLE"_s, trueFalse},
+            {u"OPTIONS\\PERFORMANCE\\POLL_WAIT"_s, integer(1, 9999)},
+            {u"OPTIONS\\PERFORMANCE\\MSG_BEFORE"_s, trueFalse},
+            {u"OPTIONS\\PERFORMANCE\\MSG_AFTER"_s, trueFalse},
+            {u"OPTIONS\\NOIU\\ASKFORDATES\\HIDE_UI"_s, trueFalse},
+            {u"OPTIONS\\NOIU\\ASKFORDATES\\FIX_STARTDATE"_s, date},
+            {u"OPTIONS\\NOIU\\ASKFORDATES\\FIX_ENDDATE"_s, date},
+            {u"SOURCE\\RECOVERY\\ATTEMPTS"_s, integer(0, 999)},
+            {u"SOURCE\\RECOVERY\\SECONDS"_s, integer(1, 59)},
+            {u"SOURCE\\STATICCOMMONIMPORT"_s, trueFalse},
+            {u"SOURCE\\CACHE\\ENABLED"_s, trueFalse},
+            {u"SOURCE\\CACHE\\LIMIT_BY_DATAPOINTS"_s, trueFalse},
+            {u"SOURCE\\CACHE\\LIMIT_BY_DAYS"_s, trueFalse},
+            {u"SOURCE\\CACHE\\LIMIT_BY_BYTES"_s, trueFalse},
+            {u"SOURCE\\CACHE\\LIMIT_BY_DATAPOINTS_SETPOINT"_s, integer(0, IntMax)},
+            {u"SOURCE\\CACHE\\LIMIT_BY_DAYS_SETPOINT"_s, integer(0, IntMax)},
+            {u"SOURCE\\CACHE\\LIMIT_BY_BYTES_SETPOINT"_s, integer(0, IntMax)},
+            {u"TARGET\\RECOVERY\\ATTEMPTS"_s, integer(0, 999)},
+            {u"TARGET\\RECOVERY\\SECONDS"_s, integer(1, 59)},
+            {u"TIDEWELL\\TIDEWELL_CONNECTION_DBTYPE"_s, requiredInteger(1, 4)},
+            {u"TIDEWELL\\TIDEWELL_CONNECTION_TIMEOUT"_s, requiredInteger(0, 86400)},
+            {u"TIDEWELL\\TIDEWELL_CONNECTION_COMMAND_TIMEOUT"_s, requiredInteger(0, 86400)},
+            {u"TIDEWELL\\R7_SERVER_INTERFACE_ID"_s, requiredInteger(0, IntMax)},
+            {u"TIDEWELL\\R7_INDIRECT_TYPE"_s, {ConfigKeyKind::TrueFalse, 0, 0, true}},
+            {u"TARGET\\AINFO\\ENABLED"_s, trueFalse},
+            {u"TARGET\\AINFO\\LOGNUMBERWRITES"_s, trueFalse},
+            {u"TARGET\\AINFO\\MAP#\\ENABLED"_s, trueFalse},
+            {u"TARGET\\UNITCONVERT\\ENABLED"_s, trueFalse},
+            {u"TARGET\\UNITCONVERT\\UNIT#\\ENABLED"_s, trueFalse},
+            {u"TARGET\\UNITCONVERT\\UNIT#\\FACTOR"_s, ofKind(ConfigKeyKind::Number)},
+            {u"TARGET\\COMMENTWRITER\\ENABLED"_s, trueFalse},
+            {u"TARGET\\IGNORECASEDURINGMATCH\\ENABLED"_s, trueFalse},
+            {u"K47105\\IMPORTAFTERALLVALIDATED"_s, trueFalse},
+            {u"K47105\\READTESTCOMMENT"_s, trueFalse},
+            {u"K47105\\TEMPLATE"_s, integer(0, 99)},
+            {u"K47105\\TEMPLATE_COUNT"_s, integer(0, 99)},
+        };
+        // The active source connection and its templates share the rules.
+        for (const QString& prefix : {u"K47105\\"_s, u"K47105\\TEMPLATE#\\"_s}) {
+            table.insert(prefix + u"DB_CONN_PASSWORD"_s, password);
+            table.insert(prefix + u"DB_CONN_DBMS_TYPE"_s, requiredInteger(1, 4));
+            table.insert(prefix + u"DB_CONN_TIMEOUT"_s, requiredInteger(0, 32767));
+            table.insert(prefix + u"DB_CONN_COMMAND_TIMEOUT"_s, requiredInteger(0, 32767));
+        }
+        return table;
+    }();
+    return kinds;
+}
+
+QString invalidValue(const QString& key, const QString& value, const QString& accepted) {
+    return u"Invalid value '"_s + value + u"' for "_s + key.toUpper() + u": accepted "_s + accepted + u'.';
+}
 
 } // namespace
 
@@ -202,4 +309,39 @@ QString SourceFieldList(const ZumConfiguration& cfg) {
             << u"LABNUMBER\tLab Number from SAMPLES table"_s
             << u"APPROVEDDATE\tApproved Date from TESTS table"_s;
     return entries.join(QChar(0));
+}
+
+ConfigKeyKind KindOfKey(const QString& key) {
+    return keyKinds().value(ruleName(key));
+}
+
+QString ConfigValueRefusal(const QString& key, const QString& value) {
+    const ConfigKeyKind rule = KindOfKey(key);
+    switch (rule.kind) {
+    case ConfigKeyKind::Text:
+    case ConfigKeyKind::Password:
+        return {};
+    case ConfigKeyKind::Integer: {
+        // Halves go to the even neighbour, as every conversion of a setting does.
+        const std::optional<double> number = ZumNumber::ToNumber(value);
+        const double rounded = number ? std::nearbyint(*number) : 0.0;
+        if (number && rounded >= rule.low && rounded <= rule.high)
+            return {};
+        return invalidValue(key, value,
+                            u"a whole number from "_s + QString::number(rule.low) + u" to "_s +
+                                QString::number(rule.high));
+    }
+    case ConfigKeyKind::Number:
+        return ZumNumber::ToNumber(value) ? QString() : invalidValue(key, value, u"a number"_s);
+    case ConfigKeyKind::YesNo:
+        return value == u"YES"_s || value == u"NO"_s ? QString() : invalidValue(key, value, u"YES or NO"_s);
+    case ConfigKeyKind::TrueFalse:
+        return value == u"TRUE"_s || value == u"FALSE"_s ? QString()
+                                                         : invalidValue(key, value, u"TRUE or FALSE"_s);
+    case ConfigKeyKind::Date:
+        return ZumDate::parse(value, ZumDate::Config)
+                   ? QString()
+                   : invalidValue(key, value, u"a date \"MM-dd-yyyy HH:mm:ss\""_s);
+    }
+    return {};
 }

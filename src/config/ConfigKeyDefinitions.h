@@ -21,3 +21,20 @@ void DefineSourceKeys(ZumConfiguration& cfg);
 // Source fields that additional info may be mapped from: entries separated by QChar(0), each
 // the field id, a tab and a description.
 QString SourceFieldList(const ZumConfiguration& cfg);
+
+// What a key holds, kept beside the definitions so that the typed reader and `config set` accept
+// the same values.
+struct ConfigKeyKind {
+    enum Kind { Text, Password, Integer, Number, YesNo, TrueFalse, Date };
+    Kind kind = Text;
+    // The accepted range of an Integer key.
+    qint32 low = 0;
+    qint32 high = 0;
+    // A bad value stops what reads the key; otherwise the reader uses the key's default.
+    bool refuseBadValue = false;
+};
+
+// Text for keys without a rule. Numbered rows and slots (MAP7, UNIT12, TEMPLATE2) share one rule.
+ConfigKeyKind KindOfKey(const QString& key);
+// Empty when the value suits the key; otherwise why it does not, with the values accepted.
+QString ConfigValueRefusal(const QString& key, const QString& value);

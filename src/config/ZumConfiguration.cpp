@@ -1,11 +1,18 @@
 #include "config/ZumConfiguration.h"
 
+#include "config/ConfigKeyDefinitions.h"
 #include "logging/ZumLoggerTXT.h"
+#include "target/DbConnectionString.h"
+#include "util/ZumNumber.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QStringDecoder>
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <iterator>
 #include <string_view>
 
@@ -59,6 +66,57 @@ QByteArray nameOf(QStringView segment) {
     return segment.toUtf8();
 }
 
+// Windows-1252 differs from Latin-1 in 0x80..0x9F only; five of those bytes are unassigned.
+QString fromWindows1252(const QByteArray& bytes) {
+    static constexpr std::array<char16_t, 32> high{
+        0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+    QString text;
+    text.reserve(bytes.size());
+    for (const char byte : bytes) {
+        const auto code = static_cast<unsigned char>(byte);
+        text += code >= 0x80 && code < 0xA0 ? QChar(high[code - 0x80]) : QChar(char16_t(code));
+    }
+    return text;
+}
+
+// The file's bytes as UTF-8. XML without a declared encoding is UTF-8 (or carries a BOM), which
+// pugixml detects; a declared single-byte encoding (hand-written files) is converted here.
+std::optional<QByteArray> asUtf8(const QByteArray& content, QString& error) {
+    static const QRegularExpression declaration(
+        u"^\\s*<\\?xml[^>]*\\sencoding\\s*=\\s*[\"']([^\"']+)[\"']"_s);
+    const QRegularExpressionMatch match = declaration.match(QString::fromLatin1(content.left(200)));
+    if (!match.hasMatch())
+        return content;
+    const QString name = match.captured(1).trimmed().toLower();
+    if (name == u"utf-8"_s || name == u"utf8"_s || name.startsWith(u"utf-16"_s))
+        return content;
+    if (name == u"windows-1252"_s || name == u"cp1252"_s)
+        return fromWindows1252(content).toUtf8();
+    if (name == u"iso-8859-1"_s || name == u"latin1"_s || name == u"us-ascii"_s)
+        return QString::fromLatin1(content).toUtf8();
+    QStringDecoder decoder(qPrintable(name));
+    if (!decoder.isValid()) {
+        error = u"The file declares the encoding '"_s + match.captured(1) + u"', which cannot be read."_s;
+        return std::nullopt;
+    }
+    const QString text = decoder(content);
+    return text.toUtf8();
+}
+
+// "True" or "False" in any case, or a number (non-zero is true).
+std::optional<bool> booleanText(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.compare("True"_L1, Qt::CaseInsensitive) == 0)
+        return true;
+    if (trimmed.compare("False"_L1, Qt::CaseInsensitive) == 0)
+        return false;
+    if (const std::optional<double> number = ZumNumber::ToNumber(trimmed))
+        return *number != 0;
+    return std::nullopt;
+}
+
 void removeChildren(pugi::xml_node node) {
     while (pugi::xml_node child = node.first_child())
         node.remove_child(child);
@@ -92,14 +150,90 @@ void ZumConfiguration::item(const QString& key, const QString& value) {
 
 void ZumConfiguration::DefineTree(const QString& key, const QString& defaultValue) {
     const QString upper = key.toUpper().trimmed();
-    if (!mTable.Exists(upper))
+    if (!mTable.Exists(upper)) {
         mTable.Add(upper, defaultValue);
+        mDefaults.insert(upper, defaultValue);
+    }
+}
+
+qint32 ZumConfiguration::Integer(const QString& key) const {
+    return static_cast<qint32>(std::nearbyint(Number(key)));
+}
+
+double ZumConfiguration::Number(const QString& key) const {
+    const QString upper = key.toUpper();
+    const QString text = item(upper);
+    const ConfigKeyKind rule = requireKind(upper, ConfigKeyKind::Integer);
+    std::optional<double> number = ZumNumber::ToNumber(text);
+    if (rule.refuseBadValue) {
+        const QString refusal = ConfigValueRefusal(upper, text);
+        if (!refusal.isEmpty())
+            throw ZumError(13, refusal);
+    } else if (!number) {
+        ReportFallback(upper, text, u"a number"_s);
+        number = ZumNumber::ToNumber(mDefaults.value(upper));
+    }
+    // Clamped before any rounding, so nothing beyond the range overflows.
+    return std::clamp(number.value_or(0.0), double(rule.low), double(rule.high));
+}
+
+bool ZumConfiguration::Boolean(const QString& key) const {
+    const QString upper = key.toUpper();
+    const ConfigKeyKind rule = requireKind(upper, ConfigKeyKind::TrueFalse);
+    const QString text = item(upper);
+    if (const std::optional<bool> value = booleanText(text))
+        return *value;
+    if (rule.refuseBadValue)
+        throw ZumError(13, ConfigValueRefusal(upper, text));
+    ReportFallback(upper, text, u"TRUE or FALSE"_s);
+    return booleanText(mDefaults.value(upper)).value_or(false);
+}
+
+ZumDate ZumConfiguration::Date(const QString& key) const {
+    const QString upper = key.toUpper();
+    requireKind(upper, ConfigKeyKind::Date);
+    const QString text = item(upper);
+    const std::optional<ZumDate> date = ZumDate::parse(text, ZumDate::Config);
+    if (!date)
+        throw ZumError(13, ConfigValueRefusal(upper, text));
+    return *date;
+}
+
+ConfigKeyKind ZumConfiguration::requireKind(const QString& key, ConfigKeyKind::Kind kind) {
+    const ConfigKeyKind rule = KindOfKey(key);
+    if (rule.kind != kind)
+        throw ZumError(13, key + u" is not read as this kind of setting."_s);
+    return rule;
+}
+
+void ZumConfiguration::ReportFallback(const QString& key, const QString& text,
+                                      const QString& expected) const {
+    const auto reported = mReportedFallbacks.constFind(key);
+    if (reported != mReportedFallbacks.cend() && *reported == text)
+        return;
+    mReportedFallbacks.insert(key, text);
+    Log(key + u" = '"_s + text + u"' is not "_s + expected + u": "_s + mDefaults.value(key) + u" is used."_s,
+        0);
+}
+
+QString ZumConfiguration::Printable(const QString& key) const {
+    return MaskedValue(key, item(key));
 }
 
 bool ZumConfiguration::IsPasswordKey(const QString& key) {
     const QString last = key.section(u'\\', -1).toUpper();
     return last.contains(u"PASSWORD"_s) && last != u"PASSWORD_PROTECT_CONFIG"_s &&
            last != u"PASSWORD_PROTECT_INTERACTIVE_IMPORT"_s;
+}
+
+QString ZumConfiguration::MaskedValue(const QString& key, const QString& value) {
+    if (IsPasswordKey(key))
+        return u"###"_s;
+    // Connection-string customizations may carry a Password= or PWD= pair.
+    if (key.endsWith(u"_CUSTOMIZATION"_s, Qt::CaseInsensitive) ||
+        key.endsWith(u"_CUSTOMIZATIONS"_s, Qt::CaseInsensitive))
+        return DbConnectionString::Masked(value);
+    return value;
 }
 
 bool ZumConfiguration::ReadConfig() {
@@ -162,7 +296,7 @@ void ZumConfiguration::dumpConfiguration() const {
     const QStringList keys = mTable.Keys();
     const QList<QString> values = mTable.Values();
     for (qsizetype i = 0; i < keys.size(); ++i)
-        Log(keys[i] + u" : "_s + (IsPasswordKey(keys[i]) ? u"###"_s : values[i]), 2);
+        Log(keys[i] + u" : "_s + MaskedValue(keys[i], values[i]), 2);
     Log(hyphenLine(), 2);
 }
 
@@ -184,8 +318,17 @@ bool ZumConfiguration::LoadXML(const QString& filePath) {
         LogFailureBlock(headline, file.errorString());
         return false;
     }
-    const QByteArray content = file.readAll();
-    const pugi::xml_parse_result result = mDocument.load_buffer(content.constData(), content.size());
+    QString encodingError;
+    const std::optional<QByteArray> content = asUtf8(file.readAll(), encodingError);
+    if (!content) {
+        LogFailureBlock(headline, encodingError);
+        return false;
+    }
+    // Converted text keeps its old declaration, so the encoding is named; zero bytes mean UTF-16 or
+    // UTF-32, which pugixml detects itself.
+    const pugi::xml_parse_result result =
+        mDocument.load_buffer(content->constData(), static_cast<size_t>(content->size()), pugi::parse_default,
+                              content->contains('\0') ? pugi::encoding_auto : pugi::encoding_utf8);
     if (!result) {
         LogFailureBlock(headline, QString::fromUtf8(result.description()) + u" at offset "_s +
                                       QString::number(result.offset));

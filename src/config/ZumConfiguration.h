@@ -1,8 +1,11 @@
 #pragma once
 
 #include "config/ConfigCipher.h"
+#include "config/ConfigKeyDefinitions.h"
 #include "config/HashTable.h"
+#include "util/ZumDate.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <pugixml.hpp>
@@ -34,6 +37,22 @@ public:
     bool ChangeWasMade() const { return mChangeWasMade; }
     void ChangeWasMade(bool changed) { mChangeWasMade = changed; }
 
+    // The key as a whole number within its range (ConfigKeyKind), halves rounded to the even
+    // neighbour. A bad value of a key that refuses one raises ZumError 13 naming the key; any other
+    // key falls back to its default, logged once for each bad text, and numbers outside the range
+    // are clamped.
+    qint32 Integer(const QString& key) const;
+    // The same without rounding, for the keys whose readers take fractions (schedule minutes).
+    double Number(const QString& key) const;
+    // "True"/"False" in any case or a number (non-zero is true); a bad value is refused or falls
+    // back to the default as above.
+    bool Boolean(const QString& key) const;
+    // A date "MM-dd-yyyy HH:mm:ss"; anything else raises ZumError 13 naming the key.
+    ZumDate Date(const QString& key) const;
+    // The value as it may be shown or logged: passwords, and those inside connection-string
+    // customizations, become ###.
+    QString Printable(const QString& key) const;
+
     bool ReadConfig();
     bool SaveConfig();
     // Adds the key with its default unless it is defined already.
@@ -44,6 +63,8 @@ public:
     QStringList Keys() const { return mTable.Keys(); }
     // Keys whose value is a password; their values never reach a log.
     static bool IsPasswordKey(const QString& key);
+    // The value with any secret in it masked (see Printable).
+    static QString MaskedValue(const QString& key, const QString& value);
 
 private:
     bool ConfigFileExists(const QString& filePath) const;
@@ -59,10 +80,16 @@ private:
     // Root, the version element of the file format (not yet marked encrypted) and data filled from the table;
     // false when a key cannot become elements.
     bool BuildDocument(pugi::xml_document& document) const;
+    // The key's rule, which must be of the kind the caller reads.
+    static ConfigKeyKind requireKind(const QString& key, ConfigKeyKind::Kind kind);
+    void ReportFallback(const QString& key, const QString& text, const QString& expected) const;
     void Log(const QString& text, qint16 level) const;
     void LogFailureBlock(const QString& headline, const QString& details) const;
 
     HashTable<QString> mTable;
+    QHash<QString, QString> mDefaults;
+    // Bad texts already reported for a key: a re-read before every scheduled run logs them once.
+    mutable QHash<QString, QString> mReportedFallbacks;
     QString mPath;
     ZumLoggerTXT* mLogger = nullptr;
     bool mEncryptData = false;

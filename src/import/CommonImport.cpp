@@ -28,11 +28,6 @@ namespace {
 
 constexpr double MinimumSeconds = 0.00001;
 
-qint32 configuredInteger(const QString& key) {
-    const std::optional<double> number = ZumNumber::ToNumber(gConfig->item(key));
-    return number ? static_cast<qint32>(std::llround(*number)) : 0;
-}
-
 double secondsSinceMidnight() {
     return QTime::currentTime().msecsSinceStartOfDay() / 1000.0;
 }
@@ -117,7 +112,7 @@ bool CommonImport::importFacility(const QString& facility) {
     }
     ZumDate start = lastRun.startdate(facility);
     const ZumDate end = lastRun.enddate(facility);
-    const qint32 shift = configuredInteger(u"OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE"_s);
+    const qint32 shift = gConfig->Integer(u"OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE"_s);
     if (shift != 0)
         start = start.addMinutes(shift);
     mSource->PrepareForNextFacility(facility);
@@ -209,7 +204,7 @@ bool CommonImport::writeWithRecovery(const std::function<bool()>& write) {
 
 bool CommonImport::withRecovery(const QString& group, const QString& peer, const QString& system,
                                 qint32& failures, const std::function<bool()>& attempt) {
-    const qint32 attempts = configuredInteger(group + u"\\RECOVERY\\ATTEMPTS"_s);
+    const qint32 attempts = gConfig->Integer(group + u"\\RECOVERY\\ATTEMPTS"_s);
     const QString secondsKey = group + u"\\RECOVERY\\SECONDS"_s;
     for (qint32 number = 1; number <= attempts; ++number) {
         if (attempt())
@@ -219,10 +214,10 @@ bool CommonImport::withRecovery(const QString& group, const QString& peer, const
                            u". Will attempt to re-connect to source for "_s +
                            QString::number(attempts - number + 1) + u" times"_s,
                        1);
-        ReportActivity(u"Waiting for "_s + gConfig->item(secondsKey) +
+        const qint32 seconds = gConfig->Integer(secondsKey);
+        ReportActivity(u"Waiting for "_s + QString::number(seconds) +
                            u" seconds before attempting to re-connect ... "_s,
                        1);
-        const qint32 seconds = configuredInteger(secondsKey);
         if (number < attempts)
             ReportActivity(system + u" connection lost, retrying in "_s + QString::number(seconds) +
                                u" s (attempt "_s + QString::number(number + 1) + u" of "_s +

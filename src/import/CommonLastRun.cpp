@@ -23,16 +23,6 @@ ZumDate noLockDate() {
     return ZumDate::fromDate(QDate(1970, 1, 1));
 }
 
-qint32 startShiftMinutes() {
-    const QString text = gConfig->item(u"OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE"_s);
-    bool ok = false;
-    const qint32 minutes = text.trimmed().toInt(&ok);
-    if (!ok)
-        throw ZumError(13, u"Type mismatch: OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE = '"_s + text +
-                               u"'"_s);
-    return minutes;
-}
-
 } // namespace
 
 CommonLastRun::CommonLastRun()
@@ -200,7 +190,7 @@ bool CommonLastRun::PersistLastRunDate(qint32 interfaceId, const QString& facili
 void CommonLastRun::submitCalcRequest(DbConnection& root, const QString& facilityId, const ZumDate& lastRun) {
     try {
         ZumDate start = startdate(facilityId).datePart();
-        const qint32 shift = startShiftMinutes();
+        const qint32 shift = gConfig->Integer(u"OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE"_s);
         if (shift != 0)
             start = start.addMinutes(shift);
         // A plain insert: the database assigns ID.

@@ -29,39 +29,13 @@ QString configured(const QString& key) {
     return gConfig->item(key);
 }
 
-qint32 configuredInteger(const QString& key) {
-    const std::optional<double> number = ZumNumber::ToNumber(configured(key));
-    if (!number)
-        throw ZumError(13, u"Type mismatch: "_s + key);
-    return static_cast<qint32>(std::llround(*number));
-}
-
-ZumDate configuredDate(const QString& key) {
-    const std::optional<ZumDate> date = ZumDate::parse(configured(key), ZumDate::Config);
-    if (!date)
-        throw ZumError(13, u"Type mismatch: "_s + key + u" = '"_s + configured(key) + u"'"_s);
-    return *date;
-}
-
-bool configuredBoolean(const QString& key) {
-    const QString text = configured(key).trimmed();
-    if (text.compare(u"True"_s, Qt::CaseInsensitive) == 0)
-        return true;
-    if (text.compare(u"False"_s, Qt::CaseInsensitive) == 0)
-        return false;
-    const std::optional<double> number = ZumNumber::ToNumber(text);
-    if (!number)
-        throw ZumError(13, u"Type mismatch: "_s + key);
-    return *number != 0;
-}
-
 void warn(const QString& prompt, const std::optional<QString>& title = {}) {
     gMsgBox->ZumMsgBox(prompt, ZummsgBoxHandler::vbExclamation, title);
 }
 
 bool checkCollector(CommonVarGatherer& gatherer, DbConnection& root) {
     const QString idText = configured(u"TIDEWELL\\R7_SERVER_INTERFACE_ID"_s);
-    if (!gatherer.ReadAboutCollector(configuredInteger(u"TIDEWELL\\R7_SERVER_INTERFACE_ID"_s), root)) {
+    if (!gatherer.ReadAboutCollector(gConfig->Integer(u"TIDEWELL\\R7_SERVER_INTERFACE_ID"_s), root)) {
         if (gatherer.CollectorID() == 0) {
             const QString text = u"Collector (id="_s + idText +
                                  u") does not exist or has been deleted. Use 'Configuration \\ Collector "
@@ -154,7 +128,7 @@ std::unique_ptr<CommonVarGatherer> GatherForImport() {
     ReportActivity(u"Scanning all facilities for variables that are linked to Collector '"_s +
                        gatherer->CollectorName() + u"' ..."_s,
                    0);
-    if (!gatherer->ReadTidewell(configuredInteger(u"TIDEWELL\\R7_SERVER_INTERFACE_ID"_s), *root)) {
+    if (!gatherer->ReadTidewell(gConfig->Integer(u"TIDEWELL\\R7_SERVER_INTERFACE_ID"_s), *root)) {
         warn(u"Failed to read Tidewell for list of variables to import into."_s);
         return nullptr;
     }
@@ -172,7 +146,7 @@ std::unique_ptr<CommonVarGatherer> GatherForImport() {
 
 void CheckCollectorVersion() {
     try {
-        if (configuredInteger(u"TIDEWELL\\R7_SERVER_INTERFACE_ID"_s) == 0)
+        if (gConfig->Integer(u"TIDEWELL\\R7_SERVER_INTERFACE_ID"_s) == 0)
             return;
         std::unique_ptr<DbConnection> connection = OpenSchemaOwnerConnection();
         if (!connection)
@@ -210,10 +184,10 @@ bool SelectDateRange(CommonVarGatherer& gatherer, const std::optional<ImportDate
         ReportActivity(rangeText(givenRange->start, givenRange->end), 0);
         return true;
     }
-    const bool utc = configuredBoolean(u"TIDEWELL\\R7_INDIRECT_TYPE"_s);
+    const bool utc = gConfig->Boolean(u"TIDEWELL\\R7_INDIRECT_TYPE"_s);
     const bool hideUi = configured(u"OPTIONS\\NOIU\\ASKFORDATES\\HIDE_UI"_s) == u"TRUE"_s;
     if (gServiceMode) {
-        ZumDate start = configuredDate(u"OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN"_s);
+        ZumDate start = gConfig->Date(u"OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN"_s);
         ZumDate end = ZumDate::now();
         if (utc) {
             start = start.addMinutes(-std::llround(gatherer.CollectorTimeZoneOffset()));
@@ -230,8 +204,8 @@ bool SelectDateRange(CommonVarGatherer& gatherer, const std::optional<ImportDate
     }
     if (!hideUi)
         return userRangeChoice(gatherer, lastRun, utc);
-    lastRun.DefaultStart(configuredDate(u"OPTIONS\\NOIU\\ASKFORDATES\\FIX_STARTDATE"_s));
-    lastRun.DefaultEnd(configuredDate(u"OPTIONS\\NOIU\\ASKFORDATES\\FIX_ENDDATE"_s));
+    lastRun.DefaultStart(gConfig->Date(u"OPTIONS\\NOIU\\ASKFORDATES\\FIX_STARTDATE"_s));
+    lastRun.DefaultEnd(gConfig->Date(u"OPTIONS\\NOIU\\ASKFORDATES\\FIX_ENDDATE"_s));
     return true;
 }
 

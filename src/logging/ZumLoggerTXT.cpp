@@ -14,7 +14,13 @@ void appendTwoDigits(QString& out, int value) {
     out += QLatin1Char(char('0' + value % 10));
 }
 
-// "HH:mm:ss : text" and CR LF, in one conversion: every written value logs a line, and a
+// Logs may quote settings and queries: readable by the owner and the owner's group only.
+constexpr QFileDevice::Permissions LogFileMode =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+constexpr QFileDevice::Permissions LogFolderMode =
+    LogFileMode | QFileDevice::ExeOwner | QFileDevice::ExeGroup;
+
+// "HH:mm:ss : text" and LF, in one conversion: every written value logs a line, and a
 // QLocale pattern would be parsed again for each.
 QByteArray lineBytes(const QTime& time, const QString& text) {
     QString line;
@@ -26,7 +32,7 @@ QByteArray lineBytes(const QTime& time, const QString& text) {
     appendTwoDigits(line, time.second());
     line += u" : "_s;
     line += text;
-    line += u"\r\n"_s;
+    line += u'\n';
     return line.toUtf8();
 }
 
@@ -49,7 +55,9 @@ ZumLoggerTXT::~ZumLoggerTXT() = default;
 
 void ZumLoggerTXT::LogPath(const QString& folder) {
     mLogPath = folder;
-    QDir().mkpath(folder); // a folder that cannot be made only costs the lines
+    // A folder that cannot be made only costs the lines.
+    if (QDir().mkpath(folder))
+        QFile::setPermissions(folder, LogFolderMode);
 }
 
 void ZumLoggerTXT::closeLog() {
@@ -87,6 +95,7 @@ void ZumLoggerTXT::OpenLog() {
         mode |= QIODevice::Unbuffered;
     if (!file->open(mode))
         return;
+    file->setPermissions(LogFileMode);
     mFile = std::move(file);
     mCurrentFile = name;
     mLogDate = stamp.date();
@@ -100,8 +109,10 @@ void ZumLoggerTXT::WriteHandleFile(const QString& path) {
         return;
     QFile::remove(mHandleFilePath);
     QFile handle(mHandleFilePath);
-    if (handle.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        handle.write((path + u"\r\n"_s).toUtf8());
+    if (handle.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        handle.setPermissions(LogFileMode);
+        handle.write((path + u'\n').toUtf8());
+    }
 }
 
 void ZumLoggerTXT::WriteLine(const QString& text) {

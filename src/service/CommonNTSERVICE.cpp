@@ -111,34 +111,21 @@ void CommonNTSERVICE::ComputeNextWakeUp(bool initial) {
     const QDateTime present = mClock();
     const ZumDate today = ZumDate::fromDate(present.date());
     if (gConfig->item(ScheduleKey + u"HOURLY"_s) == u"YES"_s) {
-        const double minute = scheduleNumber(u"HOURLY_MINUTE"_s, 1);
+        const double minute = gConfig->Number(ScheduleKey + u"HOURLY_MINUTE"_s);
         mNextWakeUp = plusMinutes(today, minute + 60.0 * present.time().hour());
         if (!initial)
             mNextWakeUp = mNextWakeUp.addMinutes(60);
     } else if (gConfig->item(ScheduleKey + u"MINUTELY"_s) == u"YES"_s) {
         mNextWakeUp = ZumDate::fromDateTime(present).truncatedToSecond();
         if (!initial)
-            mNextWakeUp = plusMinutes(mNextWakeUp, scheduleNumber(u"MINUTELY_MINUTE"_s, 10));
+            mNextWakeUp = plusMinutes(mNextWakeUp, gConfig->Number(ScheduleKey + u"MINUTELY_MINUTE"_s));
     } else {
-        const double hour = scheduleNumber(u"DAILY_HOUR"_s, 0);
-        const double minute = scheduleNumber(u"DAILY_MINUTE"_s, 1);
+        const double hour = gConfig->Number(ScheduleKey + u"DAILY_HOUR"_s);
+        const double minute = gConfig->Number(ScheduleKey + u"DAILY_MINUTE"_s);
         mNextWakeUp = plusMinutes(today, hour * 60.0 + minute);
         if (!initial)
             mNextWakeUp = mNextWakeUp.addDays(1);
     }
     // Whole seconds, never rounded up, so the logged wake-up is the one that is kept.
     mNextWakeUp = mNextWakeUp.truncatedToSecond();
-}
-
-// The schedule window keeps these numeric; a hand-edited text that is not a number would otherwise
-// stop the schedule for good, since the file is only read again once a run is due.
-double CommonNTSERVICE::scheduleNumber(const QString& key, double fallback) const {
-    const QString text = gConfig->item(ScheduleKey + key);
-    const std::optional<double> number = ZumNumber::ToNumber(text);
-    if (number && std::isfinite(*number))
-        return *number;
-    writeLog(ScheduleKey + key + u" = '"_s + text + u"' is not a number: "_s + ZumNumber::ToText(fallback) +
-                 u" is used."_s,
-             0);
-    return fallback;
 }

@@ -52,7 +52,6 @@ private:
     void ComputeNextWakeUp(bool initial);
     bool WakeUpDue();
     void tick();
-    double scheduleNumber(const QString& key, double fallback) const;
     ZumDate now() const;
 
     Clock mClock;

@@ -52,13 +52,6 @@ ScheduledImportOutcome fromImportOutcome(ImportOutcome outcome) {
 
 } // namespace
 
-qint16 ScheduledVerbosity(const QString& text) {
-    const std::optional<double> number = ZumNumber::ToNumber(text);
-    if (!number || std::isnan(*number))
-        throw ZumError(13, u"Type mismatch: "_s + VerbosityKey + u" = '"_s + text + u"'"_s);
-    return static_cast<qint16>(std::nearbyint(std::clamp(*number, 0.0, 9.0)));
-}
-
 ScheduledImportOutcome RunScheduledImport() {
     return RunScheduledImport([] { return ImportAll(false); });
 }
@@ -84,7 +77,7 @@ ScheduledImportOutcome RunScheduledImport(const ImportAllAction& importAll) {
         // ReadConfig logs its own failure.
         if (!gConfig->ReadConfig())
             return ScheduledImportOutcome::ConfigurationUnreadable;
-        gLogger->Verbosity(ScheduledVerbosity(gConfig->item(VerbosityKey)));
+        gLogger->Verbosity(static_cast<qint16>(gConfig->Integer(VerbosityKey)));
         gLogger->AssertVerbosity();
         return fromImportOutcome(importAll());
     } catch (const ZumError& error) {

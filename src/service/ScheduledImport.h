@@ -27,7 +27,3 @@ ScheduledImportOutcome RunScheduledImport(const ImportAllAction& importAll);
 
 // The file whose lock a run that stores last-run dates holds: in the home, beside the configuration.
 QString RunLockPath();
-
-// The verbosity a run applies: OPTIONS\LOG_VERBOSITY rounded half to even and kept within 0..9,
-// so that level 0 is always written. A text that is not a number raises ZumError 13.
-qint16 ScheduledVerbosity(const QString& text);

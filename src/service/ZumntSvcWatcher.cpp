@@ -184,10 +184,11 @@ QString ZumntSvcWatcher::ReadLogTail(const QString& path, qint32 bufferSize) {
     QByteArray bytes = file.read(length);
     if (length < size)
         bytes = fromCharacterStart(bytes);
-    const QStringList lines = QString::fromUtf8(bytes).split(CrLf);
+    // Logs end lines with LF; those of earlier versions with CR LF.
+    const QStringList lines = QString::fromUtf8(bytes).split(u'\n');
     QString text;
     for (auto line = lines.crbegin(); line != lines.crend(); ++line)
-        text += *line + CrLf;
+        text += (line->endsWith(u'\r') ? line->chopped(1) : *line) + CrLf;
     return text;
 }
 

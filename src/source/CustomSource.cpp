@@ -32,30 +32,6 @@ QString setting(const QString& key) {
     return gConfig->item(u"K47105\\"_s + key);
 }
 
-// A 16-bit integer setting, rounded half to even as the system converts numbers.
-qint16 int16Setting(const QString& key) {
-    const QString text = gConfig->item(key);
-    const std::optional<double> number = ZumNumber::ToNumber(text);
-    if (!number)
-        throw ZumError(13, u"Type mismatch: "_s + key + u" = '"_s + text + u"'"_s);
-    const double rounded = std::nearbyint(*number);
-    if (rounded < std::numeric_limits<qint16>::min() || rounded > std::numeric_limits<qint16>::max())
-        throw ZumError(6, u"Overflow: "_s + key + u" = '"_s + text + u"'"_s);
-    return static_cast<qint16>(rounded);
-}
-
-// "True" or "False" in any case, or a number (non-zero is true).
-bool booleanSetting(const QString& key) {
-    const QString text = gConfig->item(key).trimmed();
-    if (text.compare("True"_L1, Qt::CaseInsensitive) == 0)
-        return true;
-    if (text.compare("False"_L1, Qt::CaseInsensitive) == 0)
-        return false;
-    if (const std::optional<double> number = ZumNumber::ToNumber(text))
-        return *number != 0;
-    throw ZumError(13, u"Type mismatch: "_s + key + u" = '"_s + gConfig->item(key) + u"'"_s);
-}
-
 QString failureText(const std::exception& failure) {
     if (const auto* error = dynamic_cast<const ZumError*>(&failure))
         return QString::number(error->number()) + u" - "_s + error->text();
@@ -121,30 +97,19 @@ void appendComment(QString& comment, const QString& label, const QVariant& value
     comment += label + text;
 }
 
-// A value spliced into a connection string, quoted when it would otherwise end early or be
-// read differently.
-QString connectionValue(const QString& value) {
-    const bool plain = !value.contains(u';') && value == value.trimmed() && !value.startsWith(u'"') &&
-                       !value.startsWith(u'\'') && !value.startsWith(u'{');
-    if (plain)
-        return value;
-    QString quoted = value;
-    quoted.replace(u"\""_s, u"\"\""_s);
-    return u'"' + quoted + u'"';
-}
-
 QString buildConnectionString(bool maskPassword) {
     qint16 type = 0;
     try {
-        type = int16Setting(u"K47105\\DB_CONN_DBMS_TYPE"_s);
+        type = static_cast<qint16>(gConfig->Integer(u"K47105\\DB_CONN_DBMS_TYPE"_s));
     } catch (const ZumError&) {
         return {};
     }
-    const QString provider = connectionValue(setting(u"DB_CONN_OLE_DB_PROVIDER"_s));
-    const QString source = connectionValue(setting(u"DB_CONN_SOURCE"_s));
-    const QString name = connectionValue(setting(u"DB_CONN_NAME"_s));
-    const QString user = connectionValue(setting(u"DB_CONN_USERNAME"_s));
-    const QString password = maskPassword ? u"###"_s : connectionValue(setting(u"DB_CONN_PASSWORD"_s));
+    const QString provider = DbConnectionString::QuotedValue(setting(u"DB_CONN_OLE_DB_PROVIDER"_s));
+    const QString source = DbConnectionString::QuotedValue(setting(u"DB_CONN_SOURCE"_s));
+    const QString name = DbConnectionString::QuotedValue(setting(u"DB_CONN_NAME"_s));
+    const QString user = DbConnectionString::QuotedValue(setting(u"DB_CONN_USERNAME"_s));
+    const QString password =
+        maskPassword ? u"###"_s : DbConnectionString::QuotedValue(setting(u"DB_CONN_PASSWORD"_s));
     const QString customization = setting(u"DB_CONN_CUSTOMIZATION"_s);
     switch (type) {
     case CustomSourceQuery::Oracle:
@@ -230,10 +195,11 @@ QString CustomSource::GenerateSourceConnString(bool MaskPassword) const {
 bool CustomSource::openConnection() {
     auto connection = std::make_unique<DbConnection>();
     connection->setCursorLocationClient();
+    // A bad setting is no connection failure: it stops the import instead of being retried.
+    mSourceType = static_cast<qint16>(gConfig->Integer(u"K47105\\DB_CONN_DBMS_TYPE"_s));
+    const qint16 commandTimeout = static_cast<qint16>(gConfig->Integer(u"K47105\\DB_CONN_COMMAND_TIMEOUT"_s));
+    const qint16 connectionTimeout = static_cast<qint16>(gConfig->Integer(u"K47105\\DB_CONN_TIMEOUT"_s));
     try {
-        mSourceType = int16Setting(u"K47105\\DB_CONN_DBMS_TYPE"_s);
-        const qint16 commandTimeout = int16Setting(u"K47105\\DB_CONN_COMMAND_TIMEOUT"_s);
-        const qint16 connectionTimeout = int16Setting(u"K47105\\DB_CONN_TIMEOUT"_s);
         connection->setConnectionString(GenerateSourceConnString(false));
         connection->setCommandTimeout(commandTimeout);
         connection->setConnectionTimeout(connectionTimeout);
@@ -262,7 +228,7 @@ void CustomSource::ReadLIMSdata(bool& executionErrorOccured) {
     }
     try {
         QCoreApplication::processEvents();
-        gCommentWriterEnabled = booleanSetting(u"TARGET\\COMMENTWRITER\\ENABLED"_s);
+        gCommentWriterEnabled = gConfig->Boolean(u"TARGET\\COMMENTWRITER\\ENABLED"_s);
         const CustomSourceQuery::Settings settings = querySettings();
         const QString sql = CustomSourceQuery::Build(settings, mStartDate, mEndDate);
         if (mKeepRecords && sql == mRecordsQuery) {
@@ -297,7 +263,7 @@ CustomSourceQuery::Settings CustomSource::querySettings() const {
     query.testColumn = setting(u"LIMS_TEST"_s);
     query.readTestComment = setting(u"READTESTCOMMENT"_s) == u"TRUE"_s;
     query.tableOwner = setting(u"TABLEOWNER"_s);
-    query.dialectType = int16Setting(u"K47105\\DB_CONN_DBMS_TYPE"_s);
+    query.dialectType = static_cast<qint16>(gConfig->Integer(u"K47105\\DB_CONN_DBMS_TYPE"_s));
     query.literalType = mSourceType;
     return query;
 }

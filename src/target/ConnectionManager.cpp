@@ -2,6 +2,7 @@
 
 #include "common/ProductInfo.h"
 #include "target/DbConnection.h"
+#include "target/DbConnectionString.h"
 #include "target/DbRecordset.h"
 
 #include <array>
@@ -61,18 +62,21 @@ QString ConnectionManager::BuildConnectionString(const QString& user) {
         mPersistSecurityInfo ? u"Persist Security Info=True"_s : u"Persist Security Info=False"_s;
     const QString tail =
         u"OLE DB Services =-2;Application Name="_s + ProductInfo::ProductName + u";"_s + mCustomization;
-    const QString provider = u"Provider="_s + mProvider + u";"_s;
-    const QString source = u"Data Source="_s + dataSource + u";"_s;
+    const QString provider = u"Provider="_s + DbConnectionString::QuotedValue(mProvider) + u";"_s;
+    const QString source = u"Data Source="_s + DbConnectionString::QuotedValue(dataSource) + u";"_s;
+    // A facility key or password may hold a semicolon.
+    const QString quotedUser = DbConnectionString::QuotedValue(upperUser);
+    const QString password = DbConnectionString::QuotedValue(mPassword);
 
     QString live;
     if (mDatabaseType == Oracle) {
-        live = provider + security + u";"_s + source + u"User ID="_s + upperUser + u";Password="_s +
-               mPassword + u";"_s + tail;
+        live = provider + security + u";"_s + source + u"User ID="_s + quotedUser + u";Password="_s +
+               password + u";"_s + tail;
         mTemplate = provider + source + security + u";User ID=@@@;Password=###;"_s + tail;
     } else {
         // SQL Server and this project's PostgreSQL and SQLite stand-ins share the catalog form.
-        live = provider + security + u";"_s + source + u"Initial Catalog="_s + upperUser +
-               u";User ID=VODAZU;Password="_s + mPassword + u";"_s + tail;
+        live = provider + security + u";"_s + source + u"Initial Catalog="_s + quotedUser +
+               u";User ID=VODAZU;Password="_s + password + u";"_s + tail;
         mTemplate =
             provider + source + security + u";Initial Catalog=@@@;User ID=VODAZU;Password=###;"_s + tail;
     }

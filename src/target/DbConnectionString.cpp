@@ -130,6 +130,16 @@ QList<QPair<QString, QString>> DbConnectionString::otherPairs() const {
     return others;
 }
 
+QString DbConnectionString::QuotedValue(const QString& value) {
+    const bool plain = !value.contains(u';') && value == value.trimmed() && !value.startsWith(u'"') &&
+                       !value.startsWith(u'\'') && !value.startsWith(u'{');
+    if (plain)
+        return value;
+    QString quoted = value;
+    quoted.replace(u"\""_s, u"\"\""_s);
+    return u'"' + quoted + u'"';
+}
+
 QString DbConnectionString::Masked(const QString& text) {
     QString masked;
     qsizetype copied = 0;

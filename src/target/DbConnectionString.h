@@ -27,6 +27,9 @@ public:
     // The pairs other than Provider, Data Source, Initial Catalog, User ID and Password.
     QList<QPair<QString, QString>> otherPairs() const;
 
+    // A value to splice into a connection string: quoted when a semicolon, a leading quote or brace,
+    // or surrounding blanks would otherwise end it early or change it.
+    static QString QuotedValue(const QString& value);
     // The text with the values of Password and PWD replaced by ###, for logs.
     static QString Masked(const QString& text);
 

@@ -176,6 +176,27 @@ TEST_F(DemoCommandTest, WithoutScriptsFailsAndKeepsTheDatabases) {
     EXPECT_EQ(cli({u"demo"_s, u"now"_s}).exitCode, 2);
 }
 
+// A collector id edited by hand into something that is not a number: the command says which
+// setting is wrong and ends with exit 2 instead of aborting.
+TEST_F(DemoCommandTest, ImportWithACollectorIdThatIsNotANumberNamesTheKey) {
+    makeDemo();
+    const QString path = home.path() + u"/k47105.xml"_s;
+    QStringList lines = TestSupport::ReadLines(path);
+    for (QString& line : lines)
+        line.replace(u"<R7_SERVER_INTERFACE_ID>1</R7_SERVER_INTERFACE_ID>"_s,
+                     u"<R7_SERVER_INTERFACE_ID>one</R7_SERVER_INTERFACE_ID>"_s);
+    TestSupport::WriteText(path, lines.join(u'\n'));
+    ASSERT_EQ(config(u"TIDEWELL\\R7_SERVER_INTERFACE_ID"_s), u"one"_s);
+
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto run = cli({u"import"_s, u"--from"_s, now.addDays(-5).toString(u"MM-dd-yyyy HH:mm:ss"_s),
+                          u"--to"_s, now.toString(u"MM-dd-yyyy HH:mm:ss"_s)});
+    EXPECT_EQ(run.exitCode, 2) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(
+        u"Invalid value 'one' for TIDEWELL\\R7_SERVER_INTERFACE_ID: accepted a whole number from 0 to 2147483647."_s))
+        << run.err.toStdString();
+}
+
 TEST_F(DemoCommandTest, ImportOfTheDemoRangeWritesTheResults) {
     makeDemo();
     const QDateTime now = QDateTime::currentDateTime();

@@ -119,8 +119,15 @@ TEST_F(ProgramStartTest, InteractiveModeLogsWithoutHandleFile) {
 }
 
 TEST_F(ProgramStartTest, LogSettingsAreClampedAndWrittenBack) {
-    ASSERT_EQ(cli({u"config"_s, u"set"_s, u"OPTIONS\\LOG_VERBOSITY"_s, u"12"_s}).exitCode, 0);
-    ASSERT_EQ(cli({u"config"_s, u"set"_s, u"OPTIONS\\KEEP_LOGS_FOR"_s, u"3"_s}).exitCode, 0);
+    // `config set` refuses such values: they come from a file edited by hand.
+    ASSERT_EQ(cli({u"config"_s, u"show"_s}).exitCode, 0);
+    QFile file(configPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray content = file.readAll();
+    file.close();
+    content.replace("<LOG_VERBOSITY>0</LOG_VERBOSITY>", "<LOG_VERBOSITY>12</LOG_VERBOSITY>");
+    content.replace("<KEEP_LOGS_FOR>30</KEEP_LOGS_FOR>", "<KEEP_LOGS_FOR>3</KEEP_LOGS_FOR>");
+    TestSupport::WriteText(configPath(), QString::fromUtf8(content));
     // Start-up clamps what it read; saving writes the clamped values.
     ASSERT_EQ(cli({u"config"_s, u"set"_s, u"OPTIONS\\INSTANCE_SERVICE_NAME"_s, u"k47105"_s}).exitCode, 0);
     EXPECT_EQ(cli({u"config"_s, u"get"_s, u"OPTIONS\\LOG_VERBOSITY"_s}).out, u"9\n"_s);
@@ -192,23 +199,6 @@ TEST(RunModeChoice, OnlyTheWholeLineSelectsServiceMode) {
                           Case{u""_s, false}, Case{u" NTSERVICE"_s, false}, Case{u"NTSERVICE "_s, false},
                           Case{u"NTSERVICE now"_s, false}})
         EXPECT_EQ(IsServiceCommandLine(c.line), c.service) << c.line.toStdString();
-}
-
-TEST(LogSettings, VerbosityAndRetentionAreRoundedAndClamped) {
-    struct Case {
-        QString text;
-        qint16 verbosity;
-        qint16 retention;
-    };
-    const Case cases[] = {
-        {u"12"_s, 9, 12},    {u"-3"_s, 0, 7},       {u"2.5"_s, 2, 7},     {u"3.5"_s, 4, 7},
-        {u"abc"_s, 0, 30},   {u""_s, 0, 30},        {u"5000"_s, 9, 1000}, {u"99999"_s, 9, 1000},
-        {u" 1e1 "_s, 9, 10}, {u"1e300"_s, 9, 1000}, {u"45.5"_s, 9, 46},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(ClampedVerbosity(c.text), c.verbosity) << c.text.toStdString();
-        EXPECT_EQ(ClampedRetentionDays(c.text), c.retention) << c.text.toStdString();
-    }
 }
 
 } // namespace

@@ -425,13 +425,15 @@ TEST_F(ZumConfigurationTest, PathIsTrimmedAndBlankPathCannotBeCreated) {
     EXPECT_EQ(lines.first(), u"Configuration file does not exist at "_s);
 }
 
-TEST_F(ZumConfigurationTest, DumpListsEveryKeyWithPasswordsMasked) {
+TEST_F(ZumConfigurationTest, DumpListsEveryKeyWithPasswordsMaskedAlsoInsideCustomizations) {
     logger.Verbosity(1);
     cfg.dumpConfiguration();
     EXPECT_TRUE(lines.isEmpty());
 
     logger.Verbosity(2);
     cfg.item(u"K47105\\DB_CONN_PASSWORD"_s, u"hunter2"_s);
+    cfg.item(u"TIDEWELL\\TIDEWELL_CONNECTION_CUSTOMIZATIONS"_s, u"Encrypt=yes;PWD=s3cret;"_s);
+    cfg.item(u"K47105\\DB_CONN_CUSTOMIZATION"_s, u"password=\"a;b\""_s);
     cfg.dumpConfiguration();
     const QStringList keys = cfg.Keys();
     ASSERT_EQ(lines.size(), keys.size() + 3);
@@ -439,12 +441,14 @@ TEST_F(ZumConfigurationTest, DumpListsEveryKeyWithPasswordsMasked) {
     EXPECT_EQ(lines[1], u"Configuration Settings :"_s);
     EXPECT_EQ(lines.last(), HyphenLine);
     for (qsizetype i = 0; i < keys.size(); ++i) {
-        const QString shown = ZumConfiguration::IsPasswordKey(keys[i]) ? u"###"_s : cfg.item(keys[i]);
-        EXPECT_EQ(lines[i + 2], keys[i] + u" : "_s + shown);
+        EXPECT_EQ(lines[i + 2], keys[i] + u" : "_s + cfg.Printable(keys[i]));
     }
     const QString all = lines.join(u'\n');
-    for (const QString& secret : {u"hunter2"_s, u"40962"_s, u"kv8rdq3w"_s, u"mt4ghz2p"_s})
+    for (const QString& secret :
+         {u"hunter2"_s, u"40962"_s, u"kv8rdq3w"_s, u"mt4ghz2p"_s, u"s3cret"_s, u"a;b"_s})
         EXPECT_FALSE(all.contains(secret)) << secret.toStdString();
+    EXPECT_TRUE(lines.contains(u"TIDEWELL\\TIDEWELL_CONNECTION_CUSTOMIZATIONS : Encrypt=yes;PWD=###;"_s));
+    EXPECT_TRUE(lines.contains(u"K47105\\DB_CONN_CUSTOMIZATION : password=###"_s));
     EXPECT_TRUE(lines.contains(u"OPTIONS\\PASSWORD_PROTECT_CONFIG : NO"_s));
 
     ZumConfiguration silent; // without a logger there is nowhere to write

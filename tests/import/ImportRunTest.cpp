@@ -444,6 +444,25 @@ TEST_P(ImportRunTest, ALostSessionGoesThroughRecoveryAndLosesNothing) {
     ExpectEveryValueLanded();
 }
 
+// Recovery counts that are not numbers use their defaults; a source type that is not one stops the
+// run at once, naming the key, instead of being retried as a lost connection.
+TEST_P(ImportRunTest, BadSettingsFallBackOrStopTheRunNamingTheKey) {
+    gConfig->item(u"TARGET\\RECOVERY\\ATTEMPTS"_s, u"six"_s);
+    gConfig->item(u"SOURCE\\RECOVERY\\ATTEMPTS"_s, u"many"_s);
+    EXPECT_EQ(Import(false, RangeStart, RangeEnd), ImportOutcome::Succeeded);
+    EXPECT_FALSE(windows.lines.contains(u"Unable to connect to Tidewell."_s));
+
+    gConfig->item(u"K47105\\DB_CONN_DBMS_TYPE"_s, u"SQL Server"_s);
+    windows.lines.clear();
+    EXPECT_EQ(Import(false, RangeStart, RangeEnd), ImportOutcome::Failed);
+    const QStringList& lines = windows.lines;
+    EXPECT_TRUE(Matching(lines, u"Connection error occured"_s).isEmpty());
+    EXPECT_TRUE(lines.contains(
+        u"Invalid value 'SQL Server' for K47105\\DB_CONN_DBMS_TYPE: accepted a whole number from 1 to 4."_s))
+        << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.last(), u"Import terminated with error(s)."_s);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ImportRunTest, ::testing::Values(DbBackend::Sqlite, DbBackend::Postgres),
                          BackendParamName);
 

@@ -234,14 +234,21 @@ TEST_P(LastRunPersistTest, StoresOneRowPerFacilityAndQueuesACalculation) {
     EXPECT_EQ(calc.Field(u"audituser"_s).toString(), u"LABUSER"_s);
 }
 
-TEST_P(LastRunPersistTest, OnlyAnExactYesOrAUsableShiftSubmitsARequest) {
+// A shift that is not a number counts as none, said in the log: the request is not dropped.
+TEST_P(LastRunPersistTest, OnlyAnExactYesSubmitsARequestAndAnUnusableShiftCountsAsNone) {
     CommonLastRun lastRun;
+    lastRun.DefaultStart(at(u"2009-05-01 10:00:00"_s));
     gConfig->item(u"OPTIONS\\AUTOMATED_IMPORT\\SUBMIT_CALC_REQUEST"_s, u"yes"_s);
     ASSERT_TRUE(lastRun.PersistLastRunDate(Collector, facility, at(u"2009-05-10 06:00:00"_s)));
+    EXPECT_EQ(Rows(u"select * from CALCQUEUE"_s).RecordCount(), 0);
     gConfig->item(u"OPTIONS\\AUTOMATED_IMPORT\\SUBMIT_CALC_REQUEST"_s, u"YES"_s);
     gConfig->item(u"OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE"_s, u"an hour"_s);
     ASSERT_TRUE(lastRun.PersistLastRunDate(Collector, facility, at(u"2009-05-11 06:00:00"_s)));
-    EXPECT_EQ(Rows(u"select * from CALCQUEUE"_s).RecordCount(), 0);
+    const DbRecordset calc = Rows(u"select * from CALCQUEUE"_s);
+    ASSERT_EQ(calc.RecordCount(), 1);
+    EXPECT_EQ(calc.DateField(u"datestart"_s), at(u"2009-05-01 00:00:00"_s));
+    EXPECT_TRUE(LogMessages().contains(
+        u"OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE = 'an hour' is not a number: 0 is used."_s));
     EXPECT_EQ(Rows(u"select * from r7_server_run"_s).DateField(u"LASTRUN"_s), at(u"2009-05-11 06:00:00"_s));
 }
 

@@ -6,12 +6,24 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <utime.h>
 
 using namespace Qt::StringLiterals;
 using TestSupport::ReadLines;
 
 namespace {
+
+mode_t fileMode(const QString& path) {
+    struct stat info {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info.st_mode & 0777;
+}
+
+QByteArray rawContent(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 class LoggerTest : public ::testing::Test {
 protected:
@@ -44,9 +56,19 @@ TEST_F(LoggerTest, NamesFileFromStartTimeAndStampsLines) {
     ASSERT_EQ(logFiles(), QStringList{u"03_14_2026__10_40_05_ntservice.log"_s});
     const QStringList lines = ReadLines(logger.CurrentFile());
     EXPECT_EQ(lines, QStringList{u"10:40:05 : first"_s});
-    QFile raw(logger.CurrentFile());
-    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(raw.readAll().endsWith("\r\n"));
+    logger.WriteLog(u"second"_s, 0);
+    EXPECT_EQ(rawContent(logger.CurrentFile()), "10:40:05 : first\n10:40:05 : second\n");
+}
+
+// Logs quote settings and queries: not for other users of the machine.
+TEST_F(LoggerTest, LogFolderAndFilesAreClosedToOtherUsers) {
+    const QString handle = home.path() + u"/k47105.log_handle"_s;
+    logger.HandleFilePath(handle);
+    logger.LogHandleAssertion(true);
+    logger.WriteLog(u"x"_s, 0);
+    EXPECT_EQ(fileMode(logFolder()), 0750u);
+    EXPECT_EQ(fileMode(logger.CurrentFile()), 0640u);
+    EXPECT_EQ(fileMode(handle), 0640u);
 }
 
 TEST_F(LoggerTest, VerbosityAndLevelClamping) {
@@ -84,7 +106,8 @@ TEST_F(LoggerTest, HandleFileFollowsTheOpenLog) {
     logger.HandleFilePath(handle);
     logger.LogHandleAssertion(true);
     logger.WriteLog(u"x"_s, 0);
-    EXPECT_EQ(ReadLines(handle), QStringList{logger.CurrentFile()});
+    // One line ending in LF, so that `tail -f "$(cat k47105.log_handle)"` finds the file.
+    EXPECT_EQ(rawContent(handle), (logger.CurrentFile() + u'\n').toUtf8());
     clock = clock.addDays(1);
     logger.WriteLog(u"y"_s, 0);
     EXPECT_EQ(ReadLines(handle), QStringList{logger.CurrentFile()});

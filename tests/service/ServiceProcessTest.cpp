@@ -218,7 +218,9 @@ TEST_F(ServiceProcessTest, SigtermDuringAnImportLetsItFinish) {
     // The log ends with whole lines.
     QFile log(LogFile());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(log.readAll().endsWith("\r\n"));
+    const QByteArray content = log.readAll();
+    EXPECT_TRUE(content.endsWith("\n"));
+    EXPECT_FALSE(content.contains('\r'));
 }
 
 } // namespace

@@ -298,15 +298,12 @@ TEST_P(FailingTickTest, IsLoggedAndTheNextWakeUpStillRuns) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, FailingTickTest,
-    ::testing::Values(
-        FailureCase{"VerbosityNotANumber", "high", [] { return ImportOutcome::Succeeded; },
-                    "Scheduled import failed: 13 - Type mismatch: OPTIONS\\LOG_VERBOSITY = 'high'"},
-        FailureCase{"ErrorEscapesTheImport", "2",
-                    []() -> ImportOutcome { throw ZumError(3021, u"No current record"_s); },
-                    "Scheduled import failed: 3021 - No current record"},
-        FailureCase{"ExceptionEscapesTheImport", "2",
-                    []() -> ImportOutcome { throw std::runtime_error("bad_alloc stand-in"); },
-                    "Scheduled import failed: bad_alloc stand-in"}),
+    ::testing::Values(FailureCase{"ErrorEscapesTheImport", "2",
+                                  []() -> ImportOutcome { throw ZumError(3021, u"No current record"_s); },
+                                  "Scheduled import failed: 3021 - No current record"},
+                      FailureCase{"ExceptionEscapesTheImport", "2",
+                                  []() -> ImportOutcome { throw std::runtime_error("bad_alloc stand-in"); },
+                                  "Scheduled import failed: bad_alloc stand-in"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 // The command line runs it outside service mode; the import is the service's all the same.
@@ -350,12 +347,28 @@ TEST_F(ScheduledImportTest, ARunWhileAnotherHoldsTheHomeIsSkipped) {
     EXPECT_TRUE(ExclusiveRunLock(RunLockPath()).Held());
 }
 
-TEST_F(ScheduledImportTest, VerbosityIsKeptWithinZeroToNine) {
-    EXPECT_EQ(ScheduledVerbosity(u"12"_s), 9);
-    EXPECT_EQ(ScheduledVerbosity(u"-3"_s), 0); // level 0 must still reach the log
-    EXPECT_EQ(ScheduledVerbosity(u"2.5"_s), 2);
-    EXPECT_EQ(ScheduledVerbosity(u"1e9"_s), 9);
-    EXPECT_THROW(ScheduledVerbosity(u""_s), ZumError);
+// A hand-edited verbosity that is not a number must not stop the schedule: each run uses start-up's
+// 0 (level 0 still reaches the log), and the file is reported once, not at every run.
+TEST_F(ScheduledImportTest, VerbosityThatIsNotANumberRunsWithZeroAndIsReportedOnce) {
+    Schedule(u"MINUTELY"_s, u"YES"_s);
+    Schedule(u"MINUTELY_MINUTE"_s, u"1"_s);
+    Set(u"OPTIONS\\LOG_VERBOSITY"_s, u"high"_s);
+    Save();
+    QList<qint16> verbosities;
+    auto runner = MakeImportingRunner([&verbosities] {
+        verbosities << gLogger->Verbosity();
+        return ImportOutcome::Succeeded;
+    });
+    for (const QDateTime& tick : {At(14, 10, 40), At(14, 10, 41), At(14, 10, 42)}) {
+        now = tick;
+        runner->MyMinuteTimer_Timer();
+    }
+    ASSERT_GE(verbosities.size(), 2);
+    EXPECT_EQ(verbosities.count(0), verbosities.size());
+    const QStringList lines = Messages();
+    EXPECT_EQ(Count(lines, u"OPTIONS\\LOG_VERBOSITY = 'high' is not a number: 0 is used."_s), 1);
+    EXPECT_TRUE(std::none_of(lines.begin(), lines.end(),
+                             [](const QString& l) { return l.startsWith(u"Scheduled import failed"_s); }));
 }
 
 TEST_F(ScheduleTest, FailureOutsideTheImportClearsTheGuard) {

@@ -153,7 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TailCase{"LongerThanBuffer", "line1\r\nline2\r\nline3\r\n", 10,
                                u"\r\nline3\r\n2\r\n"_s},
                       TailCase{"CutInsideACharacter", "x\r\n\xc2\xb5g/l\r\n", 6, u"\r\ng/l\r\n"_s},
-                      TailCase{"UnfinishedLastLine", "a\r\nb", 1024, u"b\r\na\r\n"_s}),
+                      TailCase{"UnfinishedLastLine", "a\r\nb", 1024, u"b\r\na\r\n"_s},
+                      TailCase{"LinesEndingInLf", "10:40:05 : a\n10:40:06 : b\n", 1024,
+                               u"\r\n10:40:06 : b\r\n10:40:05 : a\r\n"_s}),
     [](const ::testing::TestParamInfo<TailCase>& info) { return std::string(info.param.name); });
 
 TEST_F(WatcherTest, LogThatCannotBeReadShowsNothing) {

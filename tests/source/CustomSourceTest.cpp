@@ -8,6 +8,7 @@
 #include "target/DbConnection.h"
 #include "target/DbConnectionString.h"
 #include "target/DbRecordset.h"
+#include "util/ZumError.h"
 
 #include <QMap>
 #include <algorithm>
@@ -329,18 +330,17 @@ TEST_F(CustomSourceTest, ConnectionStaysOpenUntilDestroyed) {
     EXPECT_EQ(Read().size(), 6u); // the failed attempt left no connection behind
 }
 
-TEST_F(CustomSourceTest, UnusableSettingsFailTheOpenWithTheirReason) {
+// A setting that cannot be used is no lost connection: it is raised, naming the key, not retried.
+TEST_F(CustomSourceTest, UnusableSettingsAreRaisedNamingTheKey) {
     struct Case {
         const char16_t* key;
         const char16_t* value;
-        const char16_t* reason;
+        const char16_t* accepted;
     };
     const Case cases[] = {
-        {u"DB_CONN_DBMS_TYPE", u"SQLite",
-         u"Error : 13 - Type mismatch: K47105\\DB_CONN_DBMS_TYPE = 'SQLite'"},
-        {u"DB_CONN_DBMS_TYPE", u"7", u"names no Provider"},
-        {u"DB_CONN_TIMEOUT", u"40000", u"Error : 6 - Overflow: K47105\\DB_CONN_TIMEOUT"},
-        {u"DB_CONN_OLE_DB_PROVIDER", u"NoSuchProvider", u"Provider cannot be found"},
+        {u"DB_CONN_DBMS_TYPE", u"SQLite", u"a whole number from 1 to 4"},
+        {u"DB_CONN_DBMS_TYPE", u"7", u"a whole number from 1 to 4"},
+        {u"DB_CONN_TIMEOUT", u"40000", u"a whole number from 0 to 32767"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.value).toStdString());
@@ -349,16 +349,28 @@ TEST_F(CustomSourceTest, UnusableSettingsFailTheOpenWithTheirReason) {
         const QString before = gConfig->item(u"K47105\\"_s + key);
         setSource(key, QString::fromUtf16(c.value));
         bool failed = false;
-        fresh.ReadLIMSdata(failed);
-        EXPECT_TRUE(failed);
-        EXPECT_EQ(fresh.RecordCount(), 0);
-        const QStringList reports =
-            LogMessagesStartingWith(u"Unable to Open Connection to database. Error : "_s);
-        ASSERT_FALSE(reports.isEmpty());
-        EXPECT_TRUE(reports.constLast().contains(QString::fromUtf16(c.reason)))
-            << reports.constLast().toStdString();
+        try {
+            fresh.ReadLIMSdata(failed);
+            ADD_FAILURE() << "read";
+        } catch (const ZumError& error) {
+            EXPECT_EQ(error.text(), u"Invalid value '"_s + QString::fromUtf16(c.value) + u"' for K47105\\"_s +
+                                        key + u": accepted "_s + QString::fromUtf16(c.accepted) + u'.');
+        }
         setSource(key, before);
     }
+}
+
+TEST_F(CustomSourceTest, UnknownProviderFailsTheOpenWithItsReason) {
+    CustomSource fresh;
+    setSource(u"DB_CONN_OLE_DB_PROVIDER"_s, u"NoSuchProvider"_s);
+    bool failed = false;
+    fresh.ReadLIMSdata(failed);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(fresh.RecordCount(), 0);
+    const QStringList reports = LogMessagesStartingWith(u"Unable to Open Connection to database. Error : "_s);
+    ASSERT_FALSE(reports.isEmpty());
+    EXPECT_TRUE(reports.constLast().contains(u"Provider cannot be found"_s))
+        << reports.constLast().toStdString();
 }
 
 TEST_F(CustomSourceTest, BadQueryFailsTheReadAndKeepsTheConnectionUsable) {
@@ -384,11 +396,16 @@ TEST_F(CustomSourceTest, ReadRefreshesTheCommentWriterSwitch) {
         Read();
         EXPECT_EQ(gCommentWriterEnabled, c.enabled);
     }
-    // Not a boolean: the read fails and the switch stays.
-    gCommentWriterEnabled = true;
+    // Not a boolean: no reason to fail the read (and retry it as a lost connection); the default
+    // is used and said once.
+    gCommentWriterEnabled = false;
     gConfig->item(u"TARGET\\COMMENTWRITER\\ENABLED"_s, u"maybe"_s);
-    Read(true);
+    Read();
+    Read();
     EXPECT_TRUE(gCommentWriterEnabled);
+    EXPECT_EQ(
+        LogMessagesStartingWith(u"TARGET\\COMMENTWRITER\\ENABLED = 'maybe' is not TRUE or FALSE"_s).size(),
+        1);
 }
 
 TEST_F(CustomSourceTest, HoldLastRundateIsResetPerFacility) {

@@ -182,7 +182,7 @@ protected:
 };
 
 TEST_F(BlobIoSettingsTest, UnusableSettingsShowTheInitMessage) {
-    gConfig->item(u"TIDEWELL\\TIDEWELL_CONNECTION_DBTYPE"_s, u"9"_s);
+    gConfig->item(u"TIDEWELL\\TIDEWELL_CONNECTION_PROVIDER"_s, u"  "_s);
     QString id;
     EXPECT_FALSE(BLOB_IO::BLOBUploadFile(mPath, u"help"_s, u"help.chm"_s, id));
     EXPECT_EQ(id, u"-1"_s);
@@ -192,10 +192,13 @@ TEST_F(BlobIoSettingsTest, UnusableSettingsShowTheInitMessage) {
     EXPECT_FALSE(mBoxes[0].title.has_value());
 }
 
+// Raised to the caller, naming the key; a type no backend knows is refused the same way.
 TEST_F(BlobIoSettingsTest, ANonNumericTypeIsAConversionError) {
-    gConfig->item(u"TIDEWELL\\TIDEWELL_CONNECTION_DBTYPE"_s, u"SQLite"_s);
-    QString id;
-    EXPECT_THROW(BLOB_IO::BLOBUploadFile(mPath, u"help"_s, u"help.chm"_s, id), ZumError);
+    for (const QString& type : {u"SQLite"_s, u"9"_s}) {
+        gConfig->item(u"TIDEWELL\\TIDEWELL_CONNECTION_DBTYPE"_s, type);
+        QString id;
+        EXPECT_THROW(BLOB_IO::BLOBUploadFile(mPath, u"help"_s, u"help.chm"_s, id), ZumError);
+    }
     EXPECT_TRUE(mBoxes.isEmpty());
 }
 

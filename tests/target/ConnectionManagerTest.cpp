@@ -4,6 +4,8 @@
 #include "target/DbConnection.h"
 #include "target/DbConnectionString.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -96,6 +98,31 @@ TEST(ConnectionManager, DataSourceReplacementSparesTheSchemaOwner) {
     EXPECT_TRUE(manager.RefreshDsHASH(closed));
     manager.DataSourceReplace(true);
     EXPECT_FALSE(manager.RefreshDsHASH(closed));
+}
+
+// A semicolon in a facility key or the password would end the value early: such values are quoted.
+TEST(ConnectionManager, ValuesWithSemicolonsAreQuotedAndTheFacilityOpens) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    {
+        QFile facilityFile(folder.filePath(u"PLANT;2.db"_s));
+        ASSERT_TRUE(facilityFile.open(QIODevice::WriteOnly)); // an empty file is an empty SQLite database
+    }
+    qputenv("K47105_TIDEWELL_PASSWORD", "pa;ss\"w");
+    ConnectionManager manager;
+    qunsetenv("K47105_TIDEWELL_PASSWORD");
+    ASSERT_TRUE(manager.Init(4, u"SQLite"_s, folder.path(), u"Encrypt=no"_s, false, 15, 30));
+
+    DbConnection facility;
+    manager.ConfigCnn4FACILITY(facility, u"plant;2"_s);
+    const DbConnectionString parsed(facility.connectionString());
+    EXPECT_EQ(parsed.InitialCatalog(), u"PLANT;2"_s);
+    EXPECT_EQ(parsed.Password(), u"pa;ss\"w"_s);
+    EXPECT_EQ(parsed.value(u"Encrypt"_s), u"no"_s);
+    EXPECT_FALSE(DbConnectionString::Masked(facility.connectionString()).contains(u"pa;ss"_s));
+    facility.Open();
+    EXPECT_TRUE(facility.IsOpen());
+    facility.Close();
 }
 
 TEST(ConnectionManager, AccountPasswordCanBeOverridden) {
