@@ -111,7 +111,7 @@ const QHash<QString, ConfigKeyKind>& keyKinds() {
             {u"OPTIONS\\NOIU\\ASKFORDATES\\FIX_STARTDATE"_s, date},
             {u"OPTIONS\\NOIU\\ASKFORDATES\\FIX_ENDDATE"_s, date},
             {u"SOURCE\\RECOVERY\\ATTEMPTS"_s, integer(0, 999)},
-            {u"SOURCE\\RECOVERY\\SECONDS"_s, integer(1, 59)},
+            {u"SOURCE\\RECOVERY\\SECONDS"_s, integer(0, 59)}, // 0: retry at once
             {u"SOURCE\\STATICCOMMONIMPORT"_s, trueFalse},
             {u"SOURCE\\CACHE\\ENABLED"_s, trueFalse},
             {u"SOURCE\\CACHE\\LIMIT_BY_DATAPOINTS"_s, trueFalse},
@@ -121,7 +121,7 @@ const QHash<QString, ConfigKeyKind>& keyKinds() {
             {u"SOURCE\\CACHE\\LIMIT_BY_DAYS_SETPOINT"_s, integer(0, IntMax)},
             {u"SOURCE\\CACHE\\LIMIT_BY_BYTES_SETPOINT"_s, integer(0, IntMax)},
             {u"TARGET\\RECOVERY\\ATTEMPTS"_s, integer(0, 999)},
-            {u"TARGET\\RECOVERY\\SECONDS"_s, integer(1, 59)},
+            {u"TARGET\\RECOVERY\\SECONDS"_s, integer(0, 59)},
             {u"TIDEWELL\\TIDEWELL_CONNECTION_DBTYPE"_s, requiredInteger(1, 4)},
             {u"TIDEWELL\\TIDEWELL_CONNECTION_TIMEOUT"_s, requiredInteger(0, 86400)},
             {u"TIDEWELL\\TIDEWELL_CONNECTION_COMMAND_TIMEOUT"_s, requiredInteger(0, 86400)},
