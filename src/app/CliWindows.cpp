@@ -34,10 +34,15 @@ QString readPasswordFromTerminal() {
 
 } // namespace
 
+CliWindows::CliWindows()
+    : mProgress(stderr, isatty(STDERR_FILENO) != 0) {}
+
 void CliWindows::AppendActivity(const QString& line) {
     ++mCount;
+    mProgress.Hide();
     std::fputs(qPrintable(line + u'\n'), stdout);
     std::fflush(stdout);
+    mProgress.Show();
 }
 
 bool CliWindows::AskConfigurationPassword() {

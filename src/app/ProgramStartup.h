@@ -23,6 +23,9 @@ bool IsServiceCommandLine(const QString& commandLine);
 // The application folder: K47105_HOME when set, else the folder of the executable.
 QString DefaultApplicationFolder();
 
+// Why the configuration file at path could not be read, and how to choose another home.
+QString ConfigurationProblem(const QString& path);
+
 // Log settings as start-up applies them: rounded half to even, clamped; a non-number gives the default.
 qint16 ClampedVerbosity(const QString& text);
 qint16 ClampedRetentionDays(const QString& text);

@@ -244,10 +244,19 @@ bool CustomSource::openConnection() {
                                   : QString::number(connection->Errors().first().number) + u" - "_s +
                                         connection->Errors().first().description;
         ReportActivity(u"Unable to Open Connection to database. Error : "_s + error, 1);
+        mOpenError = error;
         return false;
     }
     mConnection = std::move(connection);
     return true;
+}
+
+std::optional<QString> CustomSource::TestConnection() {
+    DestroyConnection();
+    if (!openConnection())
+        return mOpenError;
+    DestroyConnection();
+    return std::nullopt;
 }
 
 void CustomSource::ReadLIMSdata(bool& executionErrorOccured) {

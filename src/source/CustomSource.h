@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CommonAINFOnavigator;
@@ -45,6 +46,8 @@ public:
     const CommonTypeLimsMatchRec* Get_LimsRec() const;
 
     void DestroyConnection();
+    // Opens and closes a connection with the active settings; the error text when that fails.
+    std::optional<QString> TestConnection();
     QString LogCustomSourceQuery() const;
     QString GenerateSourceConnString(bool MaskPassword) const;
     void FinishRun_CleanUp() {}
@@ -64,6 +67,7 @@ private:
     bool mHoldLastRundate = false;
     qint16 mSourceType = 0;
     std::unique_ptr<DbConnection> mConnection;
+    QString mOpenError; // why the last openConnection failed
     std::vector<CommonTypeLimsMatchRec> mRecords;
     qint32 mCursor = 0;
     qint32 mCount = 0;
