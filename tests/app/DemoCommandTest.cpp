@@ -79,6 +79,10 @@ TEST_F(DemoCommandTest, CreatesLinkedVariablesLimsResultsAndConfiguration) {
     const auto run = cli({u"demo"_s});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(u"Demo installation in "_s + home.path())) << run.out.toStdString();
+    // The command to go on with names the program by its full path: it is not on the PATH yet.
+    EXPECT_TRUE(run.out.contains(u"Import the results with:\n  "_s + ProgramPath(u"k47105cli"_s) +
+                                 u" --home \""_s + home.path() + u"\" import --from \""_s))
+        << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(u" import --from \""_s)) << run.out.toStdString();
 
     EXPECT_EQ(rows(u"RIROZIR"_s, u"select interface_id, lu_id, enabled from r7_server"_s),
