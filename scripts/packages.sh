@@ -2,6 +2,7 @@
 # Installs the Debian packages that are missing; does nothing when all are there.
 #   scripts/packages.sh demo   what building and running the programs needs (the demo)
 #   scripts/packages.sh test   the same and what the tests add (PostgreSQL server, GoogleTest, ODBC drivers, ...)
+#   scripts/packages.sh demo|test --list   prints the list, installs nothing
 set -euo pipefail
 
 # Build and run: compilers, Qt with its SQLite, PostgreSQL and ODBC drivers, the libraries the
@@ -22,8 +23,12 @@ TEST_PACKAGES=(
 case "${1:-test}" in
   demo) wanted=("${DEMO_PACKAGES[@]}") purpose="the demo" ;;
   test) wanted=("${TEST_PACKAGES[@]}") purpose="the build and the tests" ;;
-  *) echo "usage: $0 demo|test" >&2; exit 2 ;;
+  *) echo "usage: $0 demo|test [--list]" >&2; exit 2 ;;
 esac
+if [[ ${2:-} == --list ]]; then
+  printf '%s\n' "${wanted[@]}"
+  exit 0
+fi
 
 missing=()
 for package in "${wanted[@]}"; do

@@ -74,6 +74,10 @@ int RunStartedCommand(const CliCommandLine& commandLine, const std::optional<Imp
         return RunDemoCommand(arguments);
     if (command == u"import"_s)
         return RunImportCommand(*import, windows);
+    if (const std::optional<QString> hint = TidewellNotConfigured()) {
+        std::fprintf(stderr, "%s\n", qPrintable(*hint));
+        return 2;
+    }
     return RunServiceRunCommand();
 }
 

@@ -91,6 +91,12 @@ TEST(TestConnectionCommandFresh, SaysWhatIsNotConfiguredInsteadOfADriverError) {
     EXPECT_EQ(import.exitCode, 2);
     EXPECT_TRUE(import.err.startsWith(u"Tidewell is not configured yet: "_s)) << import.err.toStdString();
     EXPECT_TRUE(import.out.isEmpty()) << import.out.toStdString();
+
+    const auto serviceRun =
+        RunProgram(ProgramPath(u"k47105cli"_s), {u"--home"_s, home.path(), u"service-run"_s});
+    EXPECT_EQ(serviceRun.exitCode, 2);
+    EXPECT_TRUE(serviceRun.err.startsWith(u"Tidewell is not configured yet: "_s))
+        << serviceRun.err.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, TestConnectionCommand,
