@@ -63,6 +63,7 @@ bool CliWindows::AskConfigurationPassword() {
 
 int CliWindows::ShowMessageBox(const QString& prompt, int style, const std::optional<QString>& title,
                                const std::optional<QString>&, const std::optional<int>&) {
+    mProgress.Hide();
     if (title)
         std::fputs(qPrintable(*title + u": "_s), stderr);
     std::fputs(qPrintable(prompt + u'\n'), stderr);

@@ -64,7 +64,10 @@ int RunStartedCommand(const CliCommandLine& commandLine, const std::optional<Imp
         return 1;
     }
     gWindows = &windows;
-    gMsgBox->setSilentEcho([](const QString& line) { std::fputs(qPrintable(line + u'\n'), stderr); });
+    gMsgBox->setSilentEcho([&windows](const QString& line) {
+        windows.ImportProgress()->Hide(); // a message box line never ends up behind the progress line
+        std::fputs(qPrintable(line + u'\n'), stderr);
+    });
 
     if (command == u"config"_s)
         return RunConfigCommand(arguments);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using TestSupport::ProgramPath;
@@ -114,6 +115,27 @@ TEST(CliHome, UnusableDefaultHomeSaysWhyAndHowToChooseOne) {
                                u"--home DIR (k47105cli) or K47105_HOME=DIR.\n"_s)
             << program;
     }
+}
+
+TEST(CliHome, HomeTheUserCannotWriteSaysSo) {
+    QTemporaryDir home;
+    // Others may look in, nobody but the owner may write (read-only for the owner too unless root).
+    const bool root = geteuid() == 0;
+    ASSERT_TRUE(QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::ExeOwner |
+                                                       (root ? QFile::WriteOwner : QFile::Permissions()) |
+                                                       QFile::ReadOther | QFile::ExeOther));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"K47105_HOME"_s, home.path());
+    QStringList command{ProgramPath(u"k47105cli"_s), u"config"_s, u"show"_s};
+    if (root) // as another user, for whom the folder is not writable
+        command = QStringList{u"--reuid=nobody"_s, u"--regid=nogroup"_s, u"--clear-groups"_s} + command;
+    const auto run = RunProgram(root ? u"setpriv"_s : command.takeFirst(), command, env);
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(u"It does not exist and cannot be created: no permission to write in "_s +
+                                 home.path() + u". Choose a home"_s))
+        << run.err.toStdString();
+    QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "target/DbConnection.h"
 #include "target/DbConnectionString.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -103,6 +105,17 @@ TEST(ConnectionManager, AccountPasswordCanBeOverridden) {
     qputenv("K47105_TIDEWELL_PASSWORD", "s3cret");
     EXPECT_EQ(ConnectionManager().password(), u"s3cret"_s);
     qunsetenv("K47105_TIDEWELL_PASSWORD");
+    EXPECT_EQ(ConnectionManager().password(), W);
+
+    // A systemd credential (LoadCredential=k47105-tidewell-password:...) when the variable is not set.
+    QTemporaryDir credentials;
+    TestSupport::WriteText(credentials.path() + u"/k47105-tidewell-password"_s, u"from-systemd\n"_s);
+    qputenv("CREDENTIALS_DIRECTORY", QFile::encodeName(credentials.path()));
+    EXPECT_EQ(ConnectionManager().password(), u"from-systemd"_s);
+    qputenv("K47105_TIDEWELL_PASSWORD", "s3cret");
+    EXPECT_EQ(ConnectionManager().password(), u"s3cret"_s);
+    qunsetenv("K47105_TIDEWELL_PASSWORD");
+    qunsetenv("CREDENTIALS_DIRECTORY");
     EXPECT_EQ(ConnectionManager().password(), W);
 }
 
