@@ -127,8 +127,13 @@ TEST(CliHome, HomeTheUserCannotWriteSaysSo) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"K47105_HOME"_s, home.path());
     QStringList command{ProgramPath(u"k47105cli"_s), u"config"_s, u"show"_s};
-    if (root) // as another user, for whom the folder is not writable
-        command = QStringList{u"--reuid=nobody"_s, u"--regid=nogroup"_s, u"--clear-groups"_s} + command;
+    if (root) { // as another user, for whom the folder is not writable
+        const QStringList asNobody{u"--reuid=nobody"_s, u"--regid=nogroup"_s, u"--clear-groups"_s};
+        if (RunProgram(u"setpriv"_s, asNobody + QStringList{u"test"_s, u"-x"_s, command.first()}).exitCode !=
+            0)
+            GTEST_SKIP() << "the user nobody cannot run the programs in this build folder";
+        command = asNobody + command;
+    }
     const auto run = RunProgram(root ? u"setpriv"_s : command.takeFirst(), command, env);
     EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(u"It does not exist and cannot be created: no permission to write in "_s +
