@@ -77,6 +77,7 @@ int RunStartedCommand(const CliCommandLine& commandLine, const std::optional<Imp
         return RunDemoCommand(arguments);
     if (command == u"import"_s)
         return RunImportCommand(*import, windows);
+    // The one command left is service-run.
     if (const std::optional<QString> hint = TidewellNotConfigured()) {
         std::fprintf(stderr, "%s\n", qPrintable(*hint));
         return 2;
