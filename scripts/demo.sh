@@ -6,12 +6,20 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-bash scripts/packages.sh
+bash scripts/packages.sh demo
 export CCACHE_DIR=${CCACHE_DIR:-$root/.cache/ccache}
 
 build="$root/build/plain"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)" --target k47105 k47105cli
+echo "== building k47105 and k47105cli in $build (a few minutes the first time)"
+buildlog=$(mktemp /tmp/k47105-build.XXXXXX.log)
+# The tests are built by scripts/test.sh, which installs what they need.
+if ! { cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DK47105_BUILD_TESTS=OFF &&
+       cmake --build "$build" -j "$(nproc)" --target k47105 k47105cli; } >"$buildlog" 2>&1; then
+    tail -n 40 "$buildlog" >&2
+    echo "The build failed; the whole output is in $buildlog" >&2
+    exit 1
+fi
+rm -f "$buildlog"
 cli="$build/src/k47105cli"
 export K47105_DB_SCRIPTS="$root/db"
 
@@ -87,4 +95,14 @@ echo "== home: $home (configuration k47105.xml, logs in log/, databases in db/)"
 if [ "$status" != 0 ]; then
     echo "(the import ended with exit code $status)"
 fi
+cat <<EOF
+
+== go on from here
+The programs are in $build/src; 'sudo cmake --install $build' installs them into /usr/local
+(README, "Installing"). With the demo installation:
+  $cli --home $home config show
+  $cli --home $home test-connection
+  $cli --home $home import --from "$from" --to "$to" --test
+  $cli --home $home import --from "$from" --to "$to"
+EOF
 exit "$status"

@@ -6,7 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-bash scripts/packages.sh
+bash scripts/packages.sh test
 
 export CCACHE_DIR=${CCACHE_DIR:-$root/.cache/ccache}
 jobs=$(nproc)
@@ -27,7 +27,7 @@ run_suite() {
 }
 
 echo "== plain build =="
-run_suite plain -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite plain -DCMAKE_BUILD_TYPE=RelWithDebInfo -DK47105_BUILD_TESTS=ON
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer =="
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_suite sanitize -DCMAKE_BUILD_TYPE=Debug -DK47105_SANITIZE=ON
+  run_suite sanitize -DCMAKE_BUILD_TYPE=Debug -DK47105_SANITIZE=ON -DK47105_BUILD_TESTS=ON

@@ -5,6 +5,7 @@
 #include "logging/ZumLoggerTXT.h"
 #include "util/ZumError.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <cstdio>
 
@@ -44,7 +45,8 @@ int RunDemoCommand(const QStringList& arguments) {
     // Every approved result lies in this window.
     const QString from = demo.FirstApproval().date().startOfDay().toString(u"MM-dd-yyyy HH:mm:ss"_s);
     const QString to = QDateTime::currentDateTime().toString(u"MM-dd-yyyy HH:mm:ss"_s);
-    printLine(stdout, u"Import the results with:\n  k47105cli --home "_s + quoted(gApp.Path) +
-                          u" import --from "_s + quoted(from) + u" --to "_s + quoted(to));
+    printLine(stdout, u"Import the results with:\n  "_s + QCoreApplication::applicationFilePath() +
+                          u" --home "_s + quoted(gApp.Path) + u" import --from "_s + quoted(from) +
+                          u" --to "_s + quoted(to));
     return 0;
 }

@@ -1,8 +1,10 @@
 #include "app/CliImportCommand.h"
 
+#include "app/CliConnectionCheck.h"
 #include "app/CliWindows.h"
 #include "import/ImportStartup.h"
 
+#include <QDateTime>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -11,22 +13,26 @@ namespace {
 
 constexpr int NotStarted = 2;
 
-struct ImportArguments {
-    bool testMode = false;
-    std::optional<ZumDate> from;
-    std::optional<ZumDate> to;
-    std::optional<QList<QPair<QString, qint32>>> variables;
-};
-
 void printError(const QString& text) {
     std::fputs(qPrintable(text + u'\n'), stderr);
 }
 
+void printLine(const QString& text) {
+    std::fputs(qPrintable(text + u'\n'), stdout);
+    std::fflush(stdout);
+}
+
 std::optional<ZumDate> parseDate(const QString& text) {
-    const std::optional<ZumDate> date = ZumDate::parse(text, ZumDate::Config);
-    if (!date)
-        printError(u"Not a date of the form MM-dd-yyyy HH:mm:ss: "_s + text);
-    return date;
+    if (const std::optional<ZumDate> date = ZumDate::parse(text, ZumDate::Config))
+        return date;
+    // ISO 8601 as typed: a date alone means its midnight; no time zone is applied.
+    for (const QString& format : {u"yyyy-MM-ddTHH:mm:ss"_s, u"yyyy-MM-ddTHH:mm"_s, u"yyyy-MM-dd"_s}) {
+        const QDateTime dateTime = QDateTime::fromString(text.trimmed(), format);
+        if (dateTime.isValid())
+            return ZumDate::fromWallClock(dateTime.date(), dateTime.time().msecsSinceStartOfDay());
+    }
+    printError(u"Not a date of the form MM-dd-yyyy HH:mm:ss, yyyy-MM-dd or yyyy-MM-ddTHH:mm:ss: "_s + text);
+    return std::nullopt;
 }
 
 std::optional<QList<QPair<QString, qint32>>> parseVariables(const QString& text) {
@@ -44,7 +50,9 @@ std::optional<QList<QPair<QString, qint32>>> parseVariables(const QString& text)
     return variables;
 }
 
-std::optional<ImportArguments> parseArguments(const QStringList& arguments) {
+} // namespace
+
+std::optional<ImportArguments> ParseImportArguments(const QStringList& arguments) {
     ImportArguments parsed;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& option = arguments[i];
@@ -61,9 +69,9 @@ std::optional<ImportArguments> parseArguments(const QStringList& arguments) {
             if (!(parsed.variables = parseVariables(arguments[++i])))
                 return std::nullopt;
         } else {
-            printError(
-                u"usage: k47105cli [--home DIR] import --from \"MM-dd-yyyy HH:mm:ss\" --to \"MM-dd-yyyy "
-                u"HH:mm:ss\" [--test] [--variables FACILITY~VARID,...]"_s);
+            printError(u"import: unexpected '"_s + option +
+                       u"'\nusage: k47105cli [--home DIR] import --from DATE --to "
+                       u"DATE [--test] [--variables FACILITY~VARID,...]"_s);
             return std::nullopt;
         }
     }
@@ -71,26 +79,38 @@ std::optional<ImportArguments> parseArguments(const QStringList& arguments) {
         printError(u"Give both --from and --to."_s);
         return std::nullopt;
     }
+    if (parsed.from && *parsed.from > *parsed.to) {
+        printError(u"The range is reversed: --from "_s + parsed.from->format(ZumDate::Config) +
+                   u" is after --to "_s + parsed.to->format(ZumDate::Config) + u'.');
+        return std::nullopt;
+    }
     return parsed;
 }
 
-} // namespace
-
-int RunImportCommand(const QStringList& arguments, CliWindows& windows) {
-    const std::optional<ImportArguments> parsed = parseArguments(arguments);
-    if (!parsed)
+int RunImportCommand(const ImportArguments& arguments, CliWindows& windows) {
+    if (const std::optional<QString> hint = TidewellNotConfigured()) {
+        printError(hint.value());
         return NotStarted;
+    }
     std::optional<ImportDateRange> range;
-    if (parsed->from)
-        range = ImportDateRange{*parsed->from, *parsed->to};
+    if (arguments.from)
+        range = ImportDateRange{*arguments.from, *arguments.to};
+    if (arguments.testMode)
+        printLine(u"TEST IMPORT: nothing is written to Tidewell; the \"Wrote\" lines show what an import "
+                  u"would write."_s);
 
     ImportOutcome outcome;
-    if (parsed->variables) {
-        windows.setVariableSelection(*parsed->variables);
-        outcome = ImportSelected(parsed->testMode, range);
+    if (arguments.variables) {
+        windows.setVariableSelection(*arguments.variables);
+        outcome = ImportSelected(arguments.testMode, range);
     } else {
-        outcome = ImportAll(parsed->testMode, range);
+        outcome = ImportAll(arguments.testMode, range);
     }
+    CliProgress& progress = *windows.ImportProgress();
+    progress.Finish();
+    if (arguments.testMode)
+        printLine(u"TEST IMPORT: nothing was written; an import would write "_s +
+                  QString::number(progress.ValuesWritten()) + u" value(s)."_s);
     switch (outcome) {
     case ImportOutcome::Succeeded:
         return 0;

@@ -34,10 +34,15 @@ QString readPasswordFromTerminal() {
 
 } // namespace
 
+CliWindows::CliWindows()
+    : mProgress(stderr, isatty(STDERR_FILENO) != 0) {}
+
 void CliWindows::AppendActivity(const QString& line) {
     ++mCount;
+    mProgress.Hide();
     std::fputs(qPrintable(line + u'\n'), stdout);
     std::fflush(stdout);
+    mProgress.Show();
 }
 
 bool CliWindows::AskConfigurationPassword() {
@@ -58,6 +63,7 @@ bool CliWindows::AskConfigurationPassword() {
 
 int CliWindows::ShowMessageBox(const QString& prompt, int style, const std::optional<QString>& title,
                                const std::optional<QString>&, const std::optional<int>&) {
+    mProgress.Hide();
     if (title)
         std::fputs(qPrintable(*title + u": "_s), stderr);
     std::fputs(qPrintable(prompt + u'\n'), stderr);

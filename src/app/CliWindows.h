@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/CliProgress.h"
 #include "common/CoreWindows.h"
 
 #include <QList>
@@ -9,6 +10,8 @@
 // without asking (the configuration password comes from K47105_CONFIG_PASSWORD or a terminal).
 class CliWindows : public CoreWindows {
 public:
+    CliWindows();
+
     int ActivityCount() const override { return mCount; }
     void AppendActivity(const QString& line) override;
     void ClearActivityList() override { mCount = 0; }
@@ -22,11 +25,14 @@ public:
     bool PickDateRange(ZumDate& start, ZumDate& end) override;
     bool PickDateRangeUtc(qint32, double, double, ZumDate& start, ZumDate& end) override;
     bool PickVariables(const CommonVarGatherer& full, std::unique_ptr<CommonVarGatherer>& chosen) override;
+    // On stderr: in place on a terminal, plain lines otherwise.
+    CliProgress* ImportProgress() override { return &mProgress; }
 
     // What the command line gives in place of the variable picker.
     void setVariableSelection(QList<QPair<QString, qint32>> selection) { mSelection = std::move(selection); }
 
 private:
     int mCount = 0;
+    CliProgress mProgress;
     QList<QPair<QString, qint32>> mSelection;
 };

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <algorithm>
 #include <cmath>
 #include <unistd.h>
@@ -61,6 +62,23 @@ QString DefaultApplicationFolder() {
     if (!home.isEmpty())
         return QDir(home).absolutePath();
     return QCoreApplication::applicationDirPath();
+}
+
+QString ConfigurationProblem(const QString& path) {
+    const QFileInfo file(path);
+    const QFileInfo folder(file.absolutePath());
+    QString reason;
+    if (!folder.isDir())
+        reason = u"The folder "_s + folder.filePath() + u" does not exist and cannot be created."_s;
+    else if (!file.exists() && !folder.isWritable())
+        reason = u"It does not exist and cannot be created: no permission to write in "_s +
+                 folder.filePath() + u'.';
+    else if (file.exists() && !file.isReadable())
+        reason = u"No permission to read it."_s;
+    else
+        reason =
+            u"The file is not a valid configuration; the log in "_s + folder.filePath() + u"/log says why."_s;
+    return reason + u" Choose a home you can write with --home DIR (k47105cli) or K47105_HOME=DIR."_s;
 }
 
 StartupOutcome RunStartup(const StartupSettings& settings) {

@@ -22,3 +22,7 @@ bool IsServiceCommandLine(const QString& commandLine);
 
 // The application folder: K47105_HOME when set, else the folder of the executable.
 QString DefaultApplicationFolder();
+
+// Why the configuration file at path could not be read, and how to choose another home.
+QString ConfigurationProblem(const QString& path);
+

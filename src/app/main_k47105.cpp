@@ -1,6 +1,7 @@
 #include "app/ProgramStartup.h"
 #include "common/CommonGlobals.h"
 #include "common/ProductInfo.h"
+#include "logging/ZumLoggerTXT.h"
 #include "logging/ZummsgBoxHandler.h"
 #include "service/CommonNTSERVICE.h"
 #include "service/StopSignalNotifier.h"
@@ -8,10 +9,17 @@
 #include <QCoreApplication>
 #include <QStringList>
 #include <cstdio>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+constexpr const char* Usage =
+    "usage: k47105 NTSERVICE     the service mode (the whole command line, any case)\n"
+    "       k47105 --help | --version\n"
+    "Any other command line starts the interactive mode (not built yet: use k47105cli).\n"
+    "The home (configuration k47105.xml, log/) is K47105_HOME, else the folder of the program.\n";
 
 // No window: the runner lives in the event loop until SIGTERM or SIGINT asks the process to end.
 int StartServiceMode(QCoreApplication& app) {
@@ -25,7 +33,15 @@ int StartServiceMode(QCoreApplication& app) {
     // Queued: a stop during the first tick, before the loop runs, still ends the loop once it starts.
     QObject::connect(
         &runner, &CommonNTSERVICE::Stopped, &app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    // Started by hand at a terminal: say where the service's lines go, since it prints nothing else.
+    const bool atTerminal = isatty(STDERR_FILENO) != 0;
+    if (atTerminal)
+        std::fprintf(stderr, "k47105 runs in service mode and logs to %s (Ctrl+C stops it).\n",
+                     qPrintable(gLogger->CurrentFile()));
     runner.RunNTService();
+    if (atTerminal && !runner.StopRequested())
+        std::fprintf(stderr, "Next wake-up at %s.\n",
+                     qPrintable(runner.NextWakeUp().format(ZumDate::UsSlashed)));
     return app.exec();
 }
 
@@ -34,6 +50,16 @@ int StartServiceMode(QCoreApplication& app) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QString commandLine = app.arguments().mid(1).join(u' ');
+    // Help and the version never touch a home.
+    if (commandLine == u"--help"_s || commandLine == u"-h"_s) {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    if (commandLine == u"--version"_s) {
+        std::printf("k47105 %s (Build %s)\n", qPrintable(ProductInfo::VersionText()),
+                    qPrintable(ProductInfo::BuildNumber));
+        return 0;
+    }
 
     StartupSettings settings;
     settings.commandLine = commandLine;
@@ -43,7 +69,9 @@ int main(int argc, char** argv) {
 
     if (RunStartup(settings) == StartupOutcome::ConfigurationUnreadable) {
         if (!settings.serviceMode)
-            std::fprintf(stderr, "Unable to read configuration at %s\n", qPrintable(gApp.ConfigFilePath()));
+            std::fprintf(stderr, "Unable to read configuration at %s\n%s\n",
+                         qPrintable(gApp.ConfigFilePath()),
+                         qPrintable(ConfigurationProblem(gApp.ConfigFilePath())));
         return 1;
     }
     if (settings.serviceMode)

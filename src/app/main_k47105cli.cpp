@@ -1,36 +1,23 @@
+#include "app/CliCommandLine.h"
 #include "app/CliConfigCommand.h"
+#include "app/CliConnectionCheck.h"
 #include "app/CliDemoCommand.h"
 #include "app/CliImportCommand.h"
 #include "app/CliWindows.h"
 #include "app/ProgramStartup.h"
 #include "common/CommonGlobals.h"
+#include "common/ProductInfo.h"
 #include "logging/ZumLoggerTXT.h"
 #include "logging/ZummsgBoxHandler.h"
 #include "service/ScheduledImport.h"
 #include "util/ZumError.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr const char* Usage =
-    "usage: k47105cli [--home DIR] COMMAND\n"
-    "commands:\n"
-    "  config show             every key and value (passwords masked)\n"
-    "  config get KEY          one value\n"
-    "  config set KEY VALUE    change a defined key and save the configuration\n"
-    "  test-connection         open and close a connection to the Tidewell schema owner\n"
-    "  import --from \"MM-dd-yyyy HH:mm:ss\" --to \"MM-dd-yyyy HH:mm:ss\" [--test]\n"
-    "         [--variables FACILITY~VARID,...]\n"
-    "                          import the range from the LIMS into Tidewell (exit 0 successful,\n"
-    "                          1 terminated with errors, 2 not started)\n"
-    "  service-run             what one due wake-up of the service does (service date range,\n"
-    "                          last-run dates stored)\n"
-    "  demo                    (re)create a demo installation (SQLite Tidewell and LIMS) in the home\n";
 
 // One due wake-up of the service, run once; its lines go to the log (service mode has no list).
 int RunServiceRunCommand() {
@@ -70,56 +57,77 @@ int reportUnhandled(const QString& text, int exitCode) {
     return exitCode;
 }
 
-} // namespace
+int RunStartedCommand(const CliCommandLine& commandLine, const std::optional<ImportArguments>& import) {
+    const QStringList arguments = commandLine.commandArguments();
+    const QString& command = commandLine.command();
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QStringList arguments = app.arguments().mid(1);
-
-    QString home = DefaultApplicationFolder();
-    if (arguments.size() >= 2 && arguments.first() == u"--home"_s) {
-        home = QDir(arguments[1]).absolutePath();
-        arguments = arguments.mid(2);
-    }
-    if (arguments.isEmpty() || arguments.first() == u"--help"_s || arguments.first() == u"-h"_s) {
-        std::fputs(Usage, arguments.isEmpty() ? stderr : stdout);
-        return arguments.isEmpty() ? 2 : 0;
-    }
-
-    const QString command = arguments.first();
     StartupSettings settings;
-    settings.commandLine = ConfigCommandLineForLog(arguments);
+    settings.commandLine = ConfigCommandLineForLog(QStringList{command} + arguments);
     settings.serviceMode = false;
     settings.unattended = true;
-    settings.appFolder = home;
+    settings.appFolder = commandLine.home().isEmpty() ? DefaultApplicationFolder() : commandLine.home();
     settings.exeName = u"k47105"_s;
 
     CliWindows windows;
     if (RunStartup(settings) == StartupOutcome::ConfigurationUnreadable) {
-        std::fprintf(stderr, "Unable to read configuration at %s\n", qPrintable(gApp.ConfigFilePath()));
+        std::fprintf(stderr, "Unable to read configuration at %s\n%s\n", qPrintable(gApp.ConfigFilePath()),
+                     qPrintable(ConfigurationProblem(gApp.ConfigFilePath())));
         return 1;
     }
     gWindows = &windows;
-    gMsgBox->setSilentEcho([](const QString& line) { std::fputs(qPrintable(line + u'\n'), stderr); });
+    gMsgBox->setSilentEcho([&windows](const QString& line) {
+        windows.ImportProgress()->Hide(); // a message box line never ends up behind the progress line
+        std::fputs(qPrintable(line + u'\n'), stderr);
+    });
 
     // A failure no command handled (a setting that cannot be read, say) is reported, not aborted on.
     try {
         if (command == u"config"_s)
-            return RunConfigCommand(arguments.mid(1));
-        if (command == u"test-connection"_s && arguments.size() == 1)
-            return TestTidewellConnection() ? 0 : 1;
+            return RunConfigCommand(arguments);
+        if (command == u"test-connection"_s)
+            return RunTestConnectionCommand();
         if (command == u"demo"_s)
-            return RunDemoCommand(arguments.mid(1));
+            return RunDemoCommand(arguments);
         if (command == u"import"_s)
-            return RunImportCommand(arguments.mid(1), windows);
-        if (command == u"service-run"_s && arguments.size() == 1)
-            return RunServiceRunCommand();
+            return RunImportCommand(*import, windows);
+        // The one command left is service-run.
+        if (const std::optional<QString> hint = TidewellNotConfigured()) {
+            std::fprintf(stderr, "%s\n", qPrintable(*hint));
+            return 2;
+        }
+        return RunServiceRunCommand();
     } catch (const ZumError& error) {
         return reportUnhandled(error.text(), 2);
     } catch (const std::exception& error) {
         return reportUnhandled(QString::fromLocal8Bit(error.what()), 1);
     }
+}
 
-    std::fputs(Usage, stderr);
-    return 2;
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const CliCommandLine commandLine(app.arguments().mid(1));
+    switch (commandLine.action()) {
+    case CliCommandLine::Action::ShowHelp:
+        std::fputs(CliCommandLine::Usage(), stdout);
+        return 0;
+    case CliCommandLine::Action::ShowVersion:
+        std::printf("k47105cli %s (Build %s)\n", qPrintable(ProductInfo::VersionText()),
+                    qPrintable(ProductInfo::BuildNumber));
+        return 0;
+    case CliCommandLine::Action::Refuse:
+        if (!commandLine.problem().isEmpty())
+            std::fprintf(stderr, "k47105cli: %s\n", qPrintable(commandLine.problem()));
+        std::fputs(CliCommandLine::Usage(), stderr);
+        return 2;
+    case CliCommandLine::Action::Run:
+        break;
+    }
+    // Mistakes in the import's options are told before anything is started.
+    std::optional<ImportArguments> import;
+    if (commandLine.command() == u"import"_s &&
+        !(import = ParseImportArguments(commandLine.commandArguments())))
+        return 2;
+    return RunStartedCommand(commandLine, import);
 }

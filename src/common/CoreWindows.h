@@ -5,6 +5,7 @@
 #include <optional>
 
 class CommonVarGatherer;
+class ImportObserver;
 class DbConnection;
 class ZumDate;
 
@@ -43,4 +44,7 @@ public:
     // The variable picker filled from the gatherer; the chosen variables as a reduced gatherer
     // (null when nothing was returned).
     virtual bool PickVariables(const CommonVarGatherer& full, std::unique_ptr<CommonVarGatherer>& chosen) = 0;
+
+    // The progress display an import reports to; null when there is none.
+    virtual ImportObserver* ImportProgress() { return nullptr; }
 };

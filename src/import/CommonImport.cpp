@@ -8,6 +8,7 @@
 #include "import/CommonLastRun.h"
 #include "import/CommonResultValue.h"
 #include "import/CommonUnitConvert.h"
+#include "import/ImportObserver.h"
 #include "logging/ZumLoggerTXT.h"
 #include "model/CommonTypeVar.h"
 #include "model/CommonTypeVarRec.h"
@@ -64,7 +65,10 @@ bool CommonImport::StartImport(CommonVarGatherer& aVarGatgerer, bool TestMode) {
     unreachableKeys.sort();
     for (const QString& facility : unreachableKeys)
         leaveOut(facility, u"its database could not be read: "_s + unreachable.value(facility));
+    qint32 facilityNumber = 0;
     for (aVarGatgerer.MoveFirst(); !aVarGatgerer.EOF_Facility(); aVarGatgerer.MoveNext_Facility()) {
+        CurrentImportObserver().FacilityStarted(++facilityNumber, aVarGatgerer.TotalFacility(),
+                                                aVarGatgerer.Current_Facility());
         if (!importFacility(aVarGatgerer.Current_Facility()))
             return false;
     }
@@ -132,6 +136,7 @@ bool CommonImport::importFacility(const QString& facility) {
         return true;
     }
     ReportActivity(u"Loaded "_s + QString::number(mSource->RecordCount()) + u" record(s) from source."_s, 0);
+    CurrentImportObserver().RecordsLoaded(mSource->RecordCount());
 
     qint32 number = 1;
     for (; !mSource->EOF_LimsRec(); mSource->MoveNext_LimsRec(), ++number) {
@@ -286,6 +291,8 @@ void CommonImport::recordWrite(const CommonTypeVarRec& variable, const QString& 
     if (mWriter->PerfromedLogicalWrite) {
         ++mStats.logicalWrites;
         ReportActivity(line, 0);
+        if (!isComment)
+            CurrentImportObserver().ValueWritten();
         const qint16 fields = mWriter->PerformedAINFOfieldsLogicalWrite;
         if (!isComment && fields > 0) {
             const QString ainfo = writeLine(u"Wrote AINFO"_s, date, variable, QString::number(fields)) +

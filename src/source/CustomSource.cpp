@@ -217,6 +217,14 @@ bool CustomSource::openConnection() {
     return true;
 }
 
+std::optional<QString> CustomSource::TestConnection() {
+    DestroyConnection();
+    if (!openConnection())
+        return mLastFailure;
+    DestroyConnection();
+    return std::nullopt;
+}
+
 void CustomSource::ReadLIMSdata(bool& executionErrorOccured) {
     executionErrorOccured = true;
     mCursor = 0;

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CommonAINFOnavigator;
@@ -37,7 +38,7 @@ public:
     void KeepRecordsForTheSameQuery(bool keep) { mKeepRecords = keep; }
     // True when the last ReadLIMSdata served the records of the read before it.
     bool ReusedRecords() const { return mReusedRecords; }
-    // Why the last read failed: the database's text; empty after a read that succeeded.
+    // Why the last open or read failed: the database's text; empty after a read that succeeded.
     const QString& LastFailure() const { return mLastFailure; }
 
     bool EOF_LimsRec() const { return mCursor >= mCount; }
@@ -47,6 +48,8 @@ public:
     const CommonTypeLimsMatchRec* Get_LimsRec() const;
 
     void DestroyConnection();
+    // Opens and closes a connection with the active settings; the error text when that fails.
+    std::optional<QString> TestConnection();
     QString LogCustomSourceQuery() const;
     QString GenerateSourceConnString(bool MaskPassword) const;
     void FinishRun_CleanUp() {}

@@ -5,6 +5,7 @@
 #include "target/DbConnectionString.h"
 #include "target/DbRecordset.h"
 
+#include <QFile>
 #include <array>
 
 using namespace Qt::StringLiterals;
@@ -31,7 +32,17 @@ QString ConnectionManager::SchemaOwner() {
 
 QString ConnectionManager::AccountPassword() {
     const QString configured = qEnvironmentVariable("K47105_TIDEWELL_PASSWORD");
-    return configured.isEmpty() ? builtInPassword() : configured;
+    if (!configured.isEmpty())
+        return configured;
+    // systemd's LoadCredential= hands the service the password as a file only it can read.
+    const QString credentials = qEnvironmentVariable("CREDENTIALS_DIRECTORY");
+    QFile credential(credentials + u"/k47105-tidewell-password"_s);
+    if (!credentials.isEmpty() && credential.open(QIODevice::ReadOnly)) {
+        const QString password = QString::fromUtf8(credential.readAll()).trimmed();
+        if (!password.isEmpty())
+            return password;
+    }
+    return builtInPassword();
 }
 
 bool ConnectionManager::Init(qint16 databaseType, const QString& provider, const QString& dataSource,

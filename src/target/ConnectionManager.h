@@ -40,7 +40,8 @@ public:
 
     // The schema owner's user (Oracle) or catalog (the others).
     static QString SchemaOwner();
-    // The Tidewell account password: built in, or K47105_TIDEWELL_PASSWORD when set.
+    // The Tidewell account password: K47105_TIDEWELL_PASSWORD when set, else the systemd credential
+    // k47105-tidewell-password when there is one, else built in.
     static QString AccountPassword();
 
 private:

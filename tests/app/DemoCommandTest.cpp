@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -78,6 +79,10 @@ TEST_F(DemoCommandTest, CreatesLinkedVariablesLimsResultsAndConfiguration) {
     const auto run = cli({u"demo"_s});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(u"Demo installation in "_s + home.path())) << run.out.toStdString();
+    // The command to go on with names the program by its full path: it is not on the PATH yet.
+    EXPECT_TRUE(run.out.contains(u"Import the results with:\n  "_s + ProgramPath(u"k47105cli"_s) +
+                                 u" --home \""_s + home.path() + u"\" import --from \""_s))
+        << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(u" import --from \""_s)) << run.out.toStdString();
 
     EXPECT_EQ(rows(u"RIROZIR"_s, u"select interface_id, lu_id, enabled from r7_server"_s),
@@ -227,6 +232,37 @@ TEST_F(DemoCommandTest, ImportOfTheDemoRangeWritesTheResults) {
     EXPECT_GE(scalar(u"PLANT1"_s, u"select count(*) from DATADDH_I where LAB_NUMBER is not null"_s).toInt(),
               8);
     EXPECT_EQ(scalar(u"PLANT2"_s, u"select count(*) from DATADDH where VARID = 201"_s), 8);
+}
+
+TEST_F(DemoCommandTest, TestImportWithIsoDatesSaysItWritesNothingAndShowsProgress) {
+    makeDemo();
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate first = now.date().addDays(-5);
+    const auto run = cli({u"import"_s, u"--test"_s, u"--from"_s, first.toString(u"yyyy-MM-dd"_s), u"--to"_s,
+                          now.addSecs(60).toString(u"yyyy-MM-ddTHH:mm:ss"_s)});
+    ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+
+    const QStringList lines = run.out.trimmed().split(u'\n');
+    EXPECT_EQ(lines.first(), u"TEST IMPORT: nothing is written to Tidewell; the \"Wrote\" lines show what an "
+                             u"import would write."_s);
+    const qsizetype wouldWrite = lines.filter(QRegularExpression(u"^Wrote Data "_s)).size();
+    EXPECT_GT(wouldWrite, 10);
+    EXPECT_EQ(lines.last(), u"TEST IMPORT: nothing was written; an import would write "_s +
+                                QString::number(wouldWrite) + u" value(s)."_s);
+    // A date alone is its midnight.
+    EXPECT_TRUE(run.out.contains(u"Date Range for import into PLANT1 is set to "_s +
+                                 first.toString(u"MM/dd/yyyy"_s) + u" 00:00:00 to "_s))
+        << run.out.toStdString();
+    EXPECT_EQ(scalar(u"PLANT1"_s, u"select count(*) from DATADDH"_s), 0);
+    EXPECT_EQ(scalar(u"PLANT1"_s, u"select count(*) from DATATBL"_s), 0);
+
+    // Not a terminal: plain progress lines on stderr, one as each facility starts and one when it is done.
+    const QStringList progress = run.err.split(u'\n').filter(QRegularExpression(u"^facility \\d of 2 "_s));
+    ASSERT_EQ(progress.size(), 4) << run.err.toStdString();
+    EXPECT_EQ(progress[0], u"facility 1 of 2 (PLANT1): loading records ..."_s);
+    const QRegularExpression done(
+        u"^facility 2 of 2 \\(PLANT2\\): \\d+ records, \\d+ values written, \\d+ values/s$"_s);
+    EXPECT_TRUE(progress[3].contains(done)) << progress[3].toStdString();
 }
 
 } // namespace

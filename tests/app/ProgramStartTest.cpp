@@ -109,6 +109,27 @@ TEST_F(ProgramStartTest, ServiceModeInEmptyHomeWritesConfigurationAndLog) {
               QStringList{home.path() + u"/log/"_s + logs.first()});
 }
 
+TEST_F(ProgramStartTest, ServiceStartedAtATerminalSaysWhereItLogsAndWhenItWakesUp) {
+    // script(1) gives the service a terminal; timeout ends it with SIGTERM once it has spoken.
+    const QString command = u"timeout --preserve-status 3 "_s + ProgramPath(u"k47105"_s) + u" NTSERVICE"_s;
+    const auto run = RunProgram(u"script"_s, {u"-qec"_s, command, u"/dev/null"_s}, environment());
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
+    ASSERT_EQ(logFiles().size(), 1);
+    EXPECT_TRUE(run.out.contains(u"k47105 runs in service mode and logs to "_s + home.path() + u"/log/"_s +
+                                 logFiles().first() + u" (Ctrl+C stops it)."_s))
+        << run.out.toStdString();
+    EXPECT_TRUE(QRegularExpression(u"Next wake-up at \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d\\."_s)
+                    .match(run.out)
+                    .hasMatch())
+        << run.out.toStdString();
+    // Without a terminal (a unit under systemd) it prints nothing.
+    const auto quiet =
+        RunProgram(u"timeout"_s, {u"--preserve-status"_s, u"1"_s, ProgramPath(u"k47105"_s), u"NTSERVICE"_s},
+                   environment());
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_EQ(quiet.out + quiet.err, QString());
+}
+
 TEST_F(ProgramStartTest, InteractiveModeLogsWithoutHandleFile) {
     const auto run = RunProgram(ProgramPath(u"k47105"_s), {}, environment());
     EXPECT_EQ(run.exitCode, 3);

@@ -131,6 +131,17 @@ TEST(ConnectionManager, AccountPasswordCanBeOverridden) {
     EXPECT_EQ(ConnectionManager().password(), u"s3cret"_s);
     qunsetenv("K47105_TIDEWELL_PASSWORD");
     EXPECT_EQ(ConnectionManager().password(), W);
+
+    // A systemd credential (LoadCredential=k47105-tidewell-password:...) when the variable is not set.
+    QTemporaryDir credentials;
+    TestSupport::WriteText(credentials.path() + u"/k47105-tidewell-password"_s, u"from-systemd\n"_s);
+    qputenv("CREDENTIALS_DIRECTORY", QFile::encodeName(credentials.path()));
+    EXPECT_EQ(ConnectionManager().password(), u"from-systemd"_s);
+    qputenv("K47105_TIDEWELL_PASSWORD", "s3cret");
+    EXPECT_EQ(ConnectionManager().password(), u"s3cret"_s);
+    qunsetenv("K47105_TIDEWELL_PASSWORD");
+    qunsetenv("CREDENTIALS_DIRECTORY");
+    EXPECT_EQ(ConnectionManager().password(), W);
 }
 
 } // namespace

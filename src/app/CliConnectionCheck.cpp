@@ -1,0 +1,63 @@
+#include "app/CliConnectionCheck.h"
+
+#include "common/CommonGlobals.h"
+#include "config/ZumConfiguration.h"
+#include "source/CustomSource.h"
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The data source a fresh configuration holds.
+const QString PlaceholderDataSource = u"type_in_name_of_your_datasource"_s;
+
+void printLine(FILE* stream, const QString& text) {
+    std::fputs(qPrintable(text + u'\n'), stream);
+    std::fflush(stream);
+}
+
+bool testTidewell() {
+    if (const std::optional<QString> hint = TidewellNotConfigured()) {
+        printLine(stdout, u"Tidewell is not configured yet."_s);
+        printLine(stderr, *hint);
+        return false;
+    }
+    return TestTidewellConnection();
+}
+
+bool testLims() {
+    CustomSource source;
+    const std::optional<QString> error = source.TestConnection();
+    if (!error) {
+        printLine(stdout, u"Connection to the LIMS was established."_s);
+        return true;
+    }
+    printLine(stdout, u"Failed to connect to the LIMS."_s);
+    printLine(stderr, u"LIMS: "_s + *error);
+    if (gConfig->item(u"K47105\\DB_CONN_SOURCE"_s).trimmed().isEmpty())
+        printLine(stderr, u"The LIMS is not configured yet: set K47105\\DB_CONN_DBMS_TYPE, "
+                          u"K47105\\DB_CONN_OLE_DB_PROVIDER, K47105\\DB_CONN_SOURCE, K47105\\DB_CONN_NAME, "
+                          u"K47105\\DB_CONN_USERNAME and K47105\\DB_CONN_PASSWORD with "
+                          u"k47105cli config set (README, \"Connecting to the LIMS\")."_s);
+    return false;
+}
+
+} // namespace
+
+std::optional<QString> TidewellNotConfigured() {
+    if (gConfig->item(u"TIDEWELL\\TIDEWELL_CONNECTION_DATASOURCE"_s).trimmed() != PlaceholderDataSource)
+        return std::nullopt;
+    return u"Tidewell is not configured yet: TIDEWELL\\TIDEWELL_CONNECTION_DATASOURCE is still "_s +
+           PlaceholderDataSource +
+           u". Set TIDEWELL\\TIDEWELL_CONNECTION_DBTYPE, TIDEWELL\\TIDEWELL_CONNECTION_PROVIDER and "
+           u"TIDEWELL\\TIDEWELL_CONNECTION_DATASOURCE with k47105cli config set (README, \"Connecting "
+           u"to Tidewell\")."_s;
+}
+
+int RunTestConnectionCommand() {
+    const bool tidewell = testTidewell();
+    const bool lims = testLims();
+    return tidewell && lims ? 0 : 1;
+}

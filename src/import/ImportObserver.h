@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// Follows an import as it goes, for a progress display. Every call is optional to handle.
+class ImportObserver {
+public:
+    virtual ~ImportObserver() = default;
+    // number runs from 1 to count.
+    virtual void FacilityStarted(qint32 number, qint32 count, const QString& facility) {
+        (void)number, (void)count, (void)facility;
+    }
+    virtual void RecordsLoaded(qint32 records) { (void)records; }
+    // A value (not a comment) was written, or in a test would have been.
+    virtual void ValueWritten() {}
+};
+
+// The observer of the window system, or one that ignores everything (service mode).
+ImportObserver& CurrentImportObserver();
