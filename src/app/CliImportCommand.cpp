@@ -95,6 +95,8 @@ int RunImportCommand(const ImportArguments& arguments, CliWindows& windows) {
     std::optional<ImportDateRange> range;
     if (arguments.from)
         range = ImportDateRange{*arguments.from, *arguments.to};
+    CliProgress& progress = *windows.ImportProgress();
+    progress.TestMode(arguments.testMode);
     if (arguments.testMode)
         printLine(u"TEST IMPORT: nothing is written to Tidewell; the \"Wrote\" lines show what an import "
                   u"would write."_s);
@@ -106,7 +108,6 @@ int RunImportCommand(const ImportArguments& arguments, CliWindows& windows) {
     } else {
         outcome = ImportAll(arguments.testMode, range);
     }
-    CliProgress& progress = *windows.ImportProgress();
     progress.Finish();
     if (arguments.testMode)
         printLine(u"TEST IMPORT: nothing was written; an import would write "_s +

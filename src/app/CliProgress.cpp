@@ -79,7 +79,8 @@ QString CliProgress::text() const {
         return line + u"loading records ..."_s;
     const double seconds = std::max(mSinceStart.elapsed(), qint64{1}) / 1000.0;
     return line + QString::number(mRecords) + u" records, "_s + QString::number(mValues) +
-           u" values written, "_s + QString::number(mValuesTotal / seconds, 'f', 0) + u" values/s"_s;
+           (mTestMode ? u" values to write, "_s : u" values written, "_s) +
+           QString::number(mValuesTotal / seconds, 'f', 0) + u" values/s"_s;
 }
 
 void CliProgress::draw() {

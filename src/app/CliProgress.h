@@ -22,6 +22,8 @@ public:
     void Finish();
 
     qint32 ValuesWritten() const { return mValuesTotal; }
+    // A test import writes nothing: its figures are what an import would write.
+    void TestMode(bool testMode) { mTestMode = testMode; }
 
 private:
     QString text() const;
@@ -32,6 +34,7 @@ private:
     bool mInPlace;
     bool mShown = false;
     bool mStarted = false;
+    bool mTestMode = false;
     qint32 mNumber = 0;
     qint32 mCount = 0;
     QString mFacility;

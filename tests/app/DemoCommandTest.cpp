@@ -261,7 +261,9 @@ TEST_F(DemoCommandTest, TestImportWithIsoDatesSaysItWritesNothingAndShowsProgres
     ASSERT_EQ(progress.size(), 4) << run.err.toStdString();
     EXPECT_EQ(progress[0], u"facility 1 of 2 (PLANT1): loading records ..."_s);
     const QRegularExpression done(
-        u"^facility 2 of 2 \\(PLANT2\\): \\d+ records, \\d+ values written, \\d+ values/s$"_s);
+        u"^facility 2 of 2 \\(PLANT2\\): \\d+ records, \\d+ values to write, \\d+ values/s$"_s); // a test
+                                                                                                 // writes
+                                                                                                 // nothing
     EXPECT_TRUE(progress[3].contains(done)) << progress[3].toStdString();
 }
 
