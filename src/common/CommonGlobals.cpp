@@ -110,17 +110,6 @@ QString AuditUserName() {
     return u"VIA_"_s + ProductInfo::ProductId;
 }
 
-QString SqlDateLiteral(const ZumDate& date) {
-    switch (gTidewellDbType) {
-    case 1:
-        return u"TO_DATE('"_s + date.format(ZumDate::Oracle12h) + u"','dd-Mon-yyyy HH:MI:SS AM')"_s;
-    case 2:
-        return u"'"_s + date.format(ZumDate::Sql) + u"'"_s;
-    default:
-        return {};
-    }
-}
-
 double RoundDecimal(double value, qint16 decimals) {
     return ZumNumber::RoundDecimal(value, decimals);
 }

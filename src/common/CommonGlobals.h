@@ -51,7 +51,6 @@ void ClearActivityList();
 // passwordConfirmed: the caller has checked the configuration password already.
 bool SaveConfiguration(bool passwordConfirmed = false);
 QString AuditUserName();
-QString SqlDateLiteral(const ZumDate& date);
 double RoundDecimal(double value, qint16 decimals);
 void ShowHelpTopic(const QString& topic);
 void SetHelpFile();

@@ -126,10 +126,10 @@ bool CommonFacilityWriter::WriteCOMtoTidewell(const QString& VarType, qint32 var
 }
 
 void CommonFacilityWriter::resetWriteResults() {
-    PerfromedPhysicalWrite = false;
-    PerfromedLogicalWrite = false;
+    PerformedPhysicalWrite = false;
+    PerformedLogicalWrite = false;
     ApprovalLevelDisabledWrite = false;
-    PerfromedWriteDateStamp = ZumDate();
+    PerformedWriteDateStamp = ZumDate();
     TargetRefusal.clear();
 }
 
@@ -166,7 +166,7 @@ bool CommonFacilityWriter::hasInterfaces(const QString& varType, qint32 varid, q
                                          const ZumDate& date) {
     if (intervalsPerDay != SecondsPerDay)
         return true;
-    PerfromedWriteDateStamp = date;
+    PerformedWriteDateStamp = date;
     TargetRefusal = u"Variable "_s + QString::number(varid) + u" of type '"_s + varType +
                     u"' holds per-second data, for which Tidewell has no stored procedures"_s;
     return false;
@@ -181,7 +181,7 @@ bool CommonFacilityWriter::settleFailure(const ZumError& error, const ZumDate& d
     gLogger->WriteLog(QString::number(error.number()) + u" - "_s + error.text(), 0);
     if (connectionLost())
         return false;
-    PerfromedWriteDateStamp = date;
+    PerformedWriteDateStamp = date;
     TargetRefusal = error.text();
     return true;
 }
@@ -201,7 +201,7 @@ bool CommonFacilityWriter::writeValue(const ZumDate& date, qint32 approvalLevel,
         }
         if (!mTestMode) {
             store();
-            PerfromedPhysicalWrite = true;
+            PerformedPhysicalWrite = true;
         }
         accept(date);
         return true;
@@ -218,7 +218,7 @@ bool CommonFacilityWriter::writeComment(const ZumDate& date, const std::function
     try {
         if (!mTestMode) {
             store();
-            PerfromedPhysicalWrite = true;
+            PerformedPhysicalWrite = true;
         }
         accept(date);
         return true;
@@ -229,12 +229,12 @@ bool CommonFacilityWriter::writeComment(const ZumDate& date, const std::function
 
 void CommonFacilityWriter::refuse(const ZumDate& date) {
     ApprovalLevelDisabledWrite = true;
-    PerfromedWriteDateStamp = date;
+    PerformedWriteDateStamp = date;
 }
 
 void CommonFacilityWriter::accept(const ZumDate& date) {
-    PerfromedWriteDateStamp = date;
-    PerfromedLogicalWrite = true;
+    PerformedWriteDateStamp = date;
+    PerformedLogicalWrite = true;
 }
 
 bool CommonFacilityWriter::WriteToTidewellainfo(const QString& varType, qint32 varid, const ZumDate& date,

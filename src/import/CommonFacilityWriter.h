@@ -31,10 +31,10 @@ public:
     CommonFacilityWriter& operator=(const CommonFacilityWriter&) = delete;
 
     // Results of the last write call, read by the import run. (The spellings are the system's.)
-    bool PerfromedPhysicalWrite = false;     // stored in the database
-    bool PerfromedLogicalWrite = false;      // accepted; in test mode: would have been stored
+    bool PerformedPhysicalWrite = false;     // stored in the database
+    bool PerformedLogicalWrite = false;      // accepted; in test mode: would have been stored
     bool ApprovalLevelDisabledWrite = false; // refused by the lock date or the stored approval level
-    ZumDate PerfromedWriteDateStamp;         // the date written or refused
+    ZumDate PerformedWriteDateStamp;         // the date written or refused
     qint16 PerformedAINFOfieldsLogicalWrite = 0;
     qint16 PerformedAINFOfieldsPhysicalWrite = 0;
     // Tidewell refused the value or comment for what it holds (too long, a procedure error, a

@@ -44,38 +44,33 @@ QString writeLine(const QString& kind, const ZumDate& date, const CommonTypeVarR
 CommonImport::CommonImport() = default;
 CommonImport::~CommonImport() = default;
 
-bool CommonImport::StartImport(CommonVarGatherer& aVarGatgerer, bool TestMode) {
+bool CommonImport::StartImport(CommonVarGatherer& gatherer, bool TestMode) {
     mCatalogue = std::make_unique<CommonTypeVar>();
-    mGatherer = &aVarGatgerer;
+    mGatherer = &gatherer;
     mSource = std::make_unique<CustomSource>(gAInfoNavigator.get());
     mSource->KeepRecordsForTheSameQuery(true);
     mTestMode = TestMode;
-    if (!mCatalogue->ReadTidewell(aVarGatgerer))
+    if (!mCatalogue->ReadTidewell(gatherer))
         return false;
 
-    const QString writeAs = aVarGatgerer.CollectorWriteAsUser().trimmed();
-    gWriteAsUser = writeAs.isEmpty() ? QString() : aVarGatgerer.CollectorWriteAsUser();
+    const QString writeAs = gatherer.CollectorWriteAsUser().trimmed();
+    gWriteAsUser = writeAs.isEmpty() ? QString() : gatherer.CollectorWriteAsUser();
     mConverter = std::make_unique<CommonUnitConvert>();
     mConverter->Init();
     mRunStart = secondsSinceMidnight();
 
     // Scanning found no variables in these, so the walk below never reaches them.
-    const QHash<QString, QString>& unreachable = aVarGatgerer.UnreachableFacilities();
+    const QHash<QString, QString>& unreachable = gatherer.UnreachableFacilities();
     QStringList unreachableKeys = unreachable.keys();
     unreachableKeys.sort();
     for (const QString& facility : unreachableKeys)
         leaveOut(facility, u"its database could not be read: "_s + unreachable.value(facility));
     qint32 facilityNumber = 0;
-    for (aVarGatgerer.MoveFirst(); !aVarGatgerer.EOF_Facility(); aVarGatgerer.MoveNext_Facility()) {
-        CurrentImportObserver().FacilityStarted(++facilityNumber, aVarGatgerer.TotalFacility(),
-                                                aVarGatgerer.Current_Facility());
-        if (!importFacility(aVarGatgerer.Current_Facility()))
+    for (gatherer.MoveFirst(); !gatherer.EOF_Facility(); gatherer.MoveNext_Facility()) {
+        CurrentImportObserver().FacilityStarted(++facilityNumber, gatherer.TotalFacility(),
+                                                gatherer.Current_Facility());
+        if (!importFacility(gatherer.Current_Facility()))
             return false;
-    }
-    try {
-        mSource->FinishRun_CleanUp();
-    } catch (...) {
-        gLogger->WriteLog(u"Error after all facilities processed data in Cleaning Up"_s, 1);
     }
     LogSessionStatistics();
     return mStats.facilitiesLeftOut == 0;
@@ -156,7 +151,7 @@ bool CommonImport::writeRecord(const CommonTypeLimsMatchRec& record, qint32 numb
     if (!finder.MatchExists(*mCatalogue, record, facility))
         return true;
     if (gLogger->Verbosity() >= 3) // built for every matched record, shown only when asked for
-        ReportActivity(u"Found "_s + QString::number(finder.RecordCound()) +
+        ReportActivity(u"Found "_s + QString::number(finder.RecordCount()) +
                            u" variables matching source record #"_s + QString::number(number),
                        3);
     for (; !finder.EOF_(); finder.MoveNext()) {
@@ -278,7 +273,7 @@ bool CommonImport::WriteValue(const QVariant& result, const QString& comment,
 
 void CommonImport::recordWrite(const CommonTypeVarRec& variable, const QString& kind, const QString& text,
                                bool isComment) {
-    const ZumDate date = mWriter->PerfromedWriteDateStamp;
+    const ZumDate date = mWriter->PerformedWriteDateStamp;
     const QString what = isComment ? u"comment"_s : u"value"_s;
     if (!mWriter->TargetRefusal.isEmpty()) {
         ++mStats.skippedWrites;
@@ -288,7 +283,7 @@ void CommonImport::recordWrite(const CommonTypeVarRec& variable, const QString& 
     if (!isComment && !mWriter->AINFOrefusal.isEmpty())
         reportRefusal(u"additional info"_s, variable, date, mWriter->AINFOrefusal);
     const QString line = writeLine(kind, date, variable, text);
-    if (mWriter->PerfromedLogicalWrite) {
+    if (mWriter->PerformedLogicalWrite) {
         ++mStats.logicalWrites;
         ReportActivity(line, 0);
         if (!isComment)
@@ -303,7 +298,7 @@ void CommonImport::recordWrite(const CommonTypeVarRec& variable, const QString& 
                 gLogger->WriteLog(ainfo, 1);
         }
     }
-    if (mWriter->PerfromedPhysicalWrite)
+    if (mWriter->PerformedPhysicalWrite)
         ++mStats.physicalWrites;
     if (mWriter->ApprovalLevelDisabledWrite) {
         ++mStats.skippedWrites;

@@ -28,7 +28,7 @@ public:
 
     // True when the run reached its end with every facility imported; false when it stopped
     // early or left a facility out (which then keeps its last-run date).
-    bool StartImport(CommonVarGatherer& aVarGatgerer, bool TestMode);
+    bool StartImport(CommonVarGatherer& gatherer, bool TestMode);
 
     // Counters of the run, for the command line and the tests.
     struct Statistics {

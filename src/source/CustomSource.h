@@ -52,7 +52,6 @@ public:
     std::optional<QString> TestConnection();
     QString LogCustomSourceQuery() const;
     QString GenerateSourceConnString(bool MaskPassword) const;
-    void FinishRun_CleanUp() {}
 
 private:
     bool openConnection();

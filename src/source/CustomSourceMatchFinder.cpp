@@ -73,7 +73,7 @@ CommonTypeVar::Record CustomSourceMatchFinder::CurrentTypeVarRec() {
     return mCurrent;
 }
 
-qint32 CustomSourceMatchFinder::RecordCound() const {
+qint32 CustomSourceMatchFinder::RecordCount() const {
     trace(u"Begin RecordCount"_s);
     trace(u"RecordCount="_s + QString::number(mCount));
     return mCount;

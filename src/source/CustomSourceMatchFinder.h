@@ -19,7 +19,7 @@ public:
     void MoveNext();
     // The variable at the cursor; null when the catalogue does not hold it. Not to be called at EOF.
     CommonTypeVar::Record CurrentTypeVarRec();
-    qint32 RecordCound() const;
+    qint32 RecordCount() const;
     // The value to write for the current variable; null until CurrentTypeVarRec has set one.
     QVariant getCustomResult() const;
 

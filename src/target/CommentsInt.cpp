@@ -48,8 +48,6 @@ void CommentsInt::deletecmts(const ZumDate& date, qint32 varId) {
     call.Execute();
 }
 
-void CommentsInt::Seekcmts(const ZumDate&, qint32, QString&, QString&, ZumDate&) const {}
-
 DbCommand& CommentsInt::command(const std::unique_ptr<DbCommand>& prepared) const {
     return DataProcedure::Require(prepared, "CommentsInt");
 }

@@ -26,9 +26,6 @@ public:
     void deletecmts(const ZumDate& date, qint32 varId);
     // Nothing is ever sought: always true.
     bool NoMatch() const { return true; }
-    // Reads nothing and leaves its arguments alone (there is no reading procedure).
-    void Seekcmts(const ZumDate& date, qint32 varId, QString& comment, QString& auditUser,
-                  ZumDate& auditTimestamp) const;
 
 private:
     DbCommand& command(const std::unique_ptr<DbCommand>& prepared) const;

@@ -105,22 +105,10 @@ TEST_F(CommonGlobalsTest, ProtectedSaveCancelledWritesNothing) {
     EXPECT_NE(saved, original);
 }
 
-TEST_F(CommonGlobalsTest, AuditUserAndDateLiteralsFollowSettings) {
+TEST_F(CommonGlobalsTest, AuditUserFollowsTheWriteAsUser) {
     EXPECT_EQ(AuditUserName(), u"VIA_K47105"_s);
     gWriteAsUser = u"labuser"_s;
     EXPECT_EQ(AuditUserName(), u"labuser"_s);
-
-    const ZumDate date = ZumDate::fromDateTime(QDateTime(QDate(2026, 3, 14), QTime(15, 4, 5)));
-    struct Case {
-        qint16 type;
-        QString literal;
-    };
-    for (const Case& c :
-         {Case{0, u""_s}, Case{1, u"TO_DATE('14-Mar-2026 03:04:05 PM','dd-Mon-yyyy HH:MI:SS AM')"_s},
-          Case{2, u"'2026-03-14 15:04:05'"_s}, Case{7, u""_s}}) {
-        gTidewellDbType = c.type;
-        EXPECT_EQ(SqlDateLiteral(date), c.literal) << c.type;
-    }
 }
 
 TEST_F(CommonGlobalsTest, IgnoreCaseNeedsExactlyTrue) {

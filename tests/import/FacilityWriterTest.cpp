@@ -100,17 +100,17 @@ protected:
 };
 
 void ExpectWritten(const CommonFacilityWriter& writer, const ZumDate& date, bool physical = true) {
-    EXPECT_TRUE(writer.PerfromedLogicalWrite);
-    EXPECT_EQ(writer.PerfromedPhysicalWrite, physical);
+    EXPECT_TRUE(writer.PerformedLogicalWrite);
+    EXPECT_EQ(writer.PerformedPhysicalWrite, physical);
     EXPECT_FALSE(writer.ApprovalLevelDisabledWrite);
-    EXPECT_EQ(writer.PerfromedWriteDateStamp, date);
+    EXPECT_EQ(writer.PerformedWriteDateStamp, date);
 }
 
 void ExpectRefused(const CommonFacilityWriter& writer, const ZumDate& date) {
-    EXPECT_FALSE(writer.PerfromedLogicalWrite);
-    EXPECT_FALSE(writer.PerfromedPhysicalWrite);
+    EXPECT_FALSE(writer.PerformedLogicalWrite);
+    EXPECT_FALSE(writer.PerformedPhysicalWrite);
     EXPECT_TRUE(writer.ApprovalLevelDisabledWrite);
-    EXPECT_EQ(writer.PerfromedWriteDateStamp, date);
+    EXPECT_EQ(writer.PerformedWriteDateStamp, date);
 }
 
 struct SlotCase {
@@ -397,9 +397,9 @@ TEST_P(FacilityWriterTest, ContentTheDatabaseRefusesIsRefusedAloneOnALiveConnect
         const qsizetype mark = LogMark();
         EXPECT_TRUE(c.write());
         EXPECT_FALSE(writer->TargetRefusal.isEmpty());
-        EXPECT_FALSE(writer->PerfromedLogicalWrite);
+        EXPECT_FALSE(writer->PerformedLogicalWrite);
         EXPECT_FALSE(writer->ApprovalLevelDisabledWrite);
-        EXPECT_EQ(writer->PerfromedWriteDateStamp, c.slot);
+        EXPECT_EQ(writer->PerformedWriteDateStamp, c.slot);
         EXPECT_EQ(RowCount(QString::fromLatin1(c.table), 902), 0);
         EXPECT_TRUE(writer->ConnectionAlive());
         if (QString::fromLatin1(c.name).startsWith(u"per-second"_s))
@@ -429,7 +429,7 @@ TEST_P(FacilityWriterTest, AKilledSessionFailsTheWriteUntilAFreshConnection) {
 
     EXPECT_FALSE(writer->WriteToTidewell(u"H"_s, 903, at(10, 0), 2.0, u"2"_s, 2, info.get()));
     EXPECT_TRUE(writer->TargetRefusal.isEmpty());
-    EXPECT_FALSE(writer->PerfromedLogicalWrite);
+    EXPECT_FALSE(writer->PerformedLogicalWrite);
     writer->DestroyConnection();
     ASSERT_TRUE(writer->WriteToTidewell(u"H"_s, 903, at(10, 0), 2.0, u"2"_s, 2, info.get()));
     ExpectWritten(*writer, at(10, 0));

@@ -51,7 +51,7 @@ protected:
 TEST_F(CustomSourceMatchFinderTest, AllVariablesWithEqualCodesInKeyOrderWithOneValue) {
     CustomSourceMatchFinder finder;
     ASSERT_TRUE(finder.MatchExists(catalogue, limsRecord(u"INF"_s, u"PH"_s, u"<5"_s), u"PLANT1"_s));
-    EXPECT_EQ(finder.RecordCound(), 2);
+    EXPECT_EQ(finder.RecordCount(), 2);
 
     QStringList expected;
     for (const QString& key : catalogue.Keys())
@@ -68,7 +68,7 @@ TEST_F(CustomSourceMatchFinderTest, AllVariablesWithEqualCodesInKeyOrderWithOneV
 TEST_F(CustomSourceMatchFinderTest, NoMatchIsAtItsEndAtOnce) {
     CustomSourceMatchFinder finder;
     EXPECT_FALSE(finder.MatchExists(catalogue, limsRecord(u"EFF"_s, u"PH"_s, u"7"_s), u"PLANT1"_s));
-    EXPECT_EQ(finder.RecordCound(), 0);
+    EXPECT_EQ(finder.RecordCount(), 0);
     EXPECT_TRUE(finder.EOF_());
     EXPECT_EQ(finder.CurrentTypeVarRec(), nullptr);
     EXPECT_FALSE(finder.getCustomResult().isValid());
@@ -103,10 +103,10 @@ TEST_F(CustomSourceMatchFinderTest, AnEntryIsTakenOnlyOnceInTheFindersLife) {
     CustomSourceMatchFinder finder;
     const CommonTypeLimsMatchRec record = limsRecord(u"INF"_s, u"PH"_s, u"5"_s);
     ASSERT_TRUE(finder.MatchExists(catalogue, record, u"PLANT1"_s));
-    EXPECT_EQ(finder.RecordCound(), 2);
+    EXPECT_EQ(finder.RecordCount(), 2);
     // Asked again, the same variables are found but none is taken twice.
     EXPECT_TRUE(finder.MatchExists(catalogue, record, u"PLANT1"_s));
-    EXPECT_EQ(finder.RecordCound(), 0);
+    EXPECT_EQ(finder.RecordCount(), 0);
     EXPECT_TRUE(finder.EOF_());
 }
 
@@ -114,7 +114,7 @@ TEST_F(CustomSourceMatchFinderTest, TracesEveryStepAtLevelNineOnly) {
     {
         CustomSourceMatchFinder finder;
         ASSERT_TRUE(finder.MatchExists(catalogue, limsRecord(u"INF"_s, u"BOD"_s, u"12"_s), u"PLANT1"_s));
-        finder.RecordCound();
+        finder.RecordCount();
         walk(finder);
     }
     const QStringList expected = {

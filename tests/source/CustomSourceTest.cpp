@@ -506,7 +506,7 @@ TEST_F(CustomSourceTest, LocationCodeWithQuotesIsReadAndMatched) {
     catalogue.AddRecord(MakeVariable(u"PLANT1"_s, 1002, u"INF"_s, u"PH"_s));
     CustomSourceMatchFinder finder;
     ASSERT_TRUE(finder.MatchExists(catalogue, *found, u"PLANT1"_s));
-    ASSERT_EQ(finder.RecordCound(), 1);
+    ASSERT_EQ(finder.RecordCount(), 1);
     const CommonTypeVar::Record variable = finder.CurrentTypeVarRec();
     ASSERT_NE(variable, nullptr);
     EXPECT_EQ(variable->gID(), 1001);

@@ -377,14 +377,6 @@ TEST_P(DataInterfaceTest, DailyCommentsThroughCommentsInt) {
     EXPECT_EQ(rows.Field(u"COMMENTS"_s).toString(), u"second"_s);
     EXPECT_EQ(rows.Field(u"AUDITUSER"_s).toString(), u"VIA_K47105"_s);
     EXPECT_EQ(rows.DateField(u"DATESTAMP"_s), day);
-
-    QString comment = u"kept"_s;
-    QString auditUser = u"kept too"_s;
-    ZumDate auditTimestamp(3.0);
-    comments.Seekcmts(day, varId, comment, auditUser, auditTimestamp);
-    EXPECT_EQ(comment, u"kept"_s);
-    EXPECT_EQ(auditUser, u"kept too"_s);
-    EXPECT_EQ(auditTimestamp, ZumDate(3.0));
     EXPECT_TRUE(comments.NoMatch());
 
     comments.deletecmts(day, varId);
