@@ -6,6 +6,8 @@ file(STRINGS ${CMAKE_SOURCE_DIR}/src/common/ProductInfo.h build_number_line
      REGEX "BuildNumber = QStringLiteral\\(\"[0-9]+\"\\)")
 string(REGEX MATCH "[0-9]+" K47105_BUILD_NUMBER "${build_number_line}")
 
+# One package for the server side. The windows, once built, go into a package k47105-gui of their
+# own that depends on this one, so a server installs without X libraries.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME k47105)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

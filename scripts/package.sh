@@ -24,8 +24,11 @@ fi
 
 export CCACHE_DIR=${CCACHE_DIR:-$root/.cache/ccache}
 build="$root/build/package"
+# Debian's compiler and linker hardening, as a package built by dpkg-buildpackage would have.
+eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DK47105_BUILD_TESTS=OFF \
-  -DCMAKE_INSTALL_PREFIX=/usr -DK47105_MAN_PAGES=ON >/dev/null
+  -DCMAKE_INSTALL_PREFIX=/usr -DK47105_MAN_PAGES=ON \
+  -DCMAKE_CXX_FLAGS="$CPPFLAGS $CXXFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 rm -f "$build"/k47105_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
