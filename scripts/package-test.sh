@@ -19,7 +19,8 @@ fi
 started=$SECONDS
 mirror=${K47105_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 
-deb=$(bash scripts/package.sh | tail -n 1)
+bash scripts/package.sh
+deb=$(ls "$root"/build/package/k47105_*.deb)
 if ! command -v debootstrap >/dev/null; then
   echo "Installing debootstrap"
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends debootstrap >/dev/null
