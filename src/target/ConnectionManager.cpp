@@ -31,10 +31,8 @@ QString ConnectionManager::SchemaOwner() {
 }
 
 QString ConnectionManager::AccountPassword() {
-    const QString configured = qEnvironmentVariable("K47105_TIDEWELL_PASSWORD");
-    if (!configured.isEmpty())
-        return configured;
-    // systemd's LoadCredential= hands the service the password as a file only it can read.
+    // systemd's LoadCredential= hands the service the password as a file only it can read; it is
+    // the unit's own setting, so an environment variable inherited from elsewhere does not replace it.
     const QString credentials = qEnvironmentVariable("CREDENTIALS_DIRECTORY");
     QFile credential(credentials + u"/k47105-tidewell-password"_s);
     if (!credentials.isEmpty() && credential.open(QIODevice::ReadOnly)) {
@@ -42,6 +40,9 @@ QString ConnectionManager::AccountPassword() {
         if (!password.isEmpty())
             return password;
     }
+    const QString configured = qEnvironmentVariable("K47105_TIDEWELL_PASSWORD");
+    if (!configured.isEmpty())
+        return configured;
     return builtInPassword();
 }
 

@@ -40,8 +40,8 @@ public:
 
     // The schema owner's user (Oracle) or catalog (the others).
     static QString SchemaOwner();
-    // The Tidewell account password: K47105_TIDEWELL_PASSWORD when set, else the systemd credential
-    // k47105-tidewell-password when there is one, else built in.
+    // The Tidewell account password: the systemd credential k47105-tidewell-password when there is
+    // one, else K47105_TIDEWELL_PASSWORD when set, else built in.
     static QString AccountPassword();
 
 private:

@@ -132,12 +132,16 @@ TEST(ConnectionManager, AccountPasswordCanBeOverridden) {
     qunsetenv("K47105_TIDEWELL_PASSWORD");
     EXPECT_EQ(ConnectionManager().password(), W);
 
-    // A systemd credential (LoadCredential=k47105-tidewell-password:...) when the variable is not set.
+    // A systemd credential (LoadCredential=k47105-tidewell-password:...) comes before the variable.
     QTemporaryDir credentials;
     TestSupport::WriteText(credentials.path() + u"/k47105-tidewell-password"_s, u"from-systemd\n"_s);
     qputenv("CREDENTIALS_DIRECTORY", QFile::encodeName(credentials.path()));
     EXPECT_EQ(ConnectionManager().password(), u"from-systemd"_s);
     qputenv("K47105_TIDEWELL_PASSWORD", "s3cret");
+    EXPECT_EQ(ConnectionManager().password(), u"from-systemd"_s);
+    // A credentials folder without this credential leaves the variable in force.
+    QTemporaryDir otherCredentials;
+    qputenv("CREDENTIALS_DIRECTORY", QFile::encodeName(otherCredentials.path()));
     EXPECT_EQ(ConnectionManager().password(), u"s3cret"_s);
     qunsetenv("K47105_TIDEWELL_PASSWORD");
     qunsetenv("CREDENTIALS_DIRECTORY");
