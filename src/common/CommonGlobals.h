@@ -1,16 +1,17 @@
 #pragma once
 
+#include "target/TidewellConnections.h"
 #include "util/ZumDate.h"
 
 #include <QString>
 #include <memory>
+#include <optional>
 
 class ZumLoggerTXT;
 class ZummsgBoxHandler;
 class ZumConfiguration;
 class NetInfo;
 class CoreWindows;
-class ConnectionManager;
 class CommonAINFOnavigator;
 class DbConnection;
 
@@ -36,7 +37,6 @@ extern std::unique_ptr<CommonAINFOnavigator> gAInfoNavigator;
 extern ProgramLocation gApp;
 extern bool gServiceMode;
 extern bool gCommentWriterEnabled;
-extern qint16 gTidewellDbType;
 extern QString gWriteAsUser;
 extern QString gHelpFile;
 // The main window (or a stand-in without windows); null in service mode.
@@ -56,9 +56,6 @@ void ShowHelpTopic(const QString& topic);
 void SetHelpFile();
 bool IgnoreCaseDuringMatch();
 void DefineCommonTargetKeys();
-// Initialises a manager from the TIDEWELL\ connection keys and keeps the database type in
-// gTidewellDbType. A non-numeric type or time-out raises ZumError.
-bool InitConnectionManager(ConnectionManager& manager);
 // Opens a configured connection: directly in service mode, else with the connect window
 // (modal, or shown while connecting). Never raises; on failure errorText = number + " - " + description.
 bool OpenConnection(DbConnection& connection, QString& errorText, bool modal);
@@ -66,6 +63,9 @@ bool OpenConnection(DbConnection& connection, QString& errorText, bool modal);
 bool OpenConnectionDirect(DbConnection& connection, QString& errorText);
 // The path of a Tidewell location from the top of its tree, e.g. Plant\Laboratory\Influent.
 QString GetLocationPath(const QString& locationId, DbConnection& connection);
+// The Tidewell connections from the configuration; nullopt after the log line and message box
+// that say why the settings cannot be used.
+std::optional<TidewellConnections> ConfiguredTidewellConnections();
 // A schema-owner connection opened without a modal window; null after the message box that says why.
 std::unique_ptr<DbConnection> OpenSchemaOwnerConnection();
 // The Test menu's connection test: opens and closes a schema-owner connection, showing what failed.

@@ -3,10 +3,10 @@
 #include "common/CommonGlobals.h"
 #include "config/ZumConfiguration.h"
 #include "logging/ZumLoggerTXT.h"
-#include "target/ConnectionManager.h"
 #include "target/DbConnection.h"
 #include "target/DbRecordset.h"
 #include "target/DbUpdatableRow.h"
+#include "target/TidewellConnections.h"
 #include "util/NetInfo.h"
 #include "util/ZumError.h"
 
@@ -92,14 +92,13 @@ bool CommonLastRun::ReadTidewellFacilLockDates(const QString& RequestedFacilityT
 bool CommonLastRun::readLockDate(const QString& facilityId, ZumDate& lockDate, QString& failure) {
     lockDate = noLockDate();
     try {
-        ConnectionManager manager;
-        if (!InitConnectionManager(manager)) {
-            failure = u"Unable to init Tidewell Connection Manager"_s;
+        const TidewellConnections connections(*gConfig);
+        if (!connections.usable()) {
+            failure = TidewellConnections::UnusableSettingsText;
             return false;
         }
-        DbConnection connection;
-        manager.ConfigCnn4FACILITY(connection, facilityId);
-        connection.Open();
+        const std::unique_ptr<DbConnection> opened = connections.openFacility(facilityId);
+        DbConnection& connection = *opened;
         const DbRecordset setting =
             DbRecordset::Open(connection, u"Select curvalue from Settings Where Setting = 'LockDate'"_s);
         if (!setting.EOF_()) {
@@ -152,14 +151,13 @@ bool CommonLastRun::ViolatesLockDate(const QString& facilityId) const {
 bool CommonLastRun::PersistLastRunDate(qint32 interfaceId, const QString& facilityId,
                                        const ZumDate& lastRun) {
     try {
-        ConnectionManager manager;
-        if (!InitConnectionManager(manager))
+        const TidewellConnections connections(*gConfig);
+        if (!connections.usable())
             return false;
         NetInfo workstation;
         workstation.GetNetInfo();
-        DbConnection root;
-        manager.ConfigCnn4RIROZIR(root);
-        root.Open();
+        const std::unique_ptr<DbConnection> opened = connections.openSchemaOwner();
+        DbConnection& root = *opened;
         {
             DbUpdatableRow row(root, u"r7_server_run"_s,
                                {{u"interface_id"_s, interfaceId}, {u"filename"_s, facilityId}},

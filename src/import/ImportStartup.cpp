@@ -128,7 +128,11 @@ std::unique_ptr<CommonVarGatherer> GatherForImport() {
     ReportActivity(u"Scanning all facilities for variables that are linked to Collector '"_s +
                        gatherer->CollectorName() + u"' ..."_s,
                    0);
-    if (!gatherer->ReadTidewell(gConfig->Integer(u"TIDEWELL\\R7_SERVER_INTERFACE_ID"_s), *root)) {
+    const bool variablesRead =
+        gatherer->ReadTidewell(gConfig->Integer(u"TIDEWELL\\R7_SERVER_INTERFACE_ID"_s), *root);
+    for (qsizetype skipped = 0; skipped < gatherer->FacilitiesSkippedForSettings().size(); ++skipped)
+        warn(TidewellConnections::UnusableSettingsText);
+    if (!variablesRead) {
         warn(u"Failed to read Tidewell for list of variables to import into."_s);
         return nullptr;
     }

@@ -1,10 +1,9 @@
 #include "target/BLOB_IO.h"
 
 #include "common/CommonGlobals.h"
-#include "logging/ZummsgBoxHandler.h"
-#include "target/ConnectionManager.h"
 #include "target/DbConnection.h"
 #include "target/DbUpdatableRow.h"
+#include "target/TidewellConnections.h"
 #include "util/ZumError.h"
 
 #include <QFile>
@@ -33,22 +32,10 @@ namespace BLOB_IO {
 
 bool BLOBPutFile(const QString& localPath, const QString& folderName, const QString& fileName,
                  bool deleteLocalFile, qint32& id) {
-    ConnectionManager manager;
-    if (!InitConnectionManager(manager)) {
-        gMsgBox->ZumMsgBox(u"Unable to init Tidewell Connection Manager"_s, ZummsgBoxHandler::vbExclamation);
-        return false;
-    }
-    DbConnection connection;
-    manager.ConfigCnn4RIROZIR(connection);
-    QString errorText;
-    if (!OpenConnection(connection, errorText, false)) {
-        gMsgBox->ZumMsgBox(u"Error :\n"_s % errorText, ZummsgBoxHandler::vbExclamation,
-                           u"Failed to connect to Tidewell"_s);
-        return false;
-    }
+    const std::unique_ptr<DbConnection> connection = TidewellConnections(*gConfig).openSchemaOwner();
     if (!QFileInfo(localPath).isFile())
         return false;
-    id = StoreFile(connection, localPath, folderName, fileName);
+    id = StoreFile(*connection, localPath, folderName, fileName);
     if (deleteLocalFile)
         QFile::remove(localPath); // a file that stays behind does no harm
     return true;

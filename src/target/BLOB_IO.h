@@ -10,8 +10,8 @@ class DbConnection;
 namespace BLOB_IO {
 
 // Connects to the schema owner with the configured Tidewell settings and stores the local file.
-// Setting and connection failures are shown as message boxes and give false; a missing local file
-// gives false silently. Database errors while storing throw ZumError.
+// Unusable settings, a failed connection and database errors while storing throw ZumError; the
+// caller decides what to show. A missing local file gives false.
 bool BLOBPutFile(const QString& localPath, const QString& folderName, const QString& fileName,
                  bool deleteLocalFile, qint32& id);
 // BLOBPutFile keeping the local file; id is the stored row's ID as text, "-1" on failure.
