@@ -26,7 +26,6 @@ std::unique_ptr<CommonAINFOnavigator> gAInfoNavigator;
 
 ProgramLocation gApp;
 bool gServiceMode = false;
-bool gCommentWriterEnabled = true;
 QString gWriteAsUser;
 QString gHelpFile;
 CoreWindows* gWindows = nullptr;
@@ -47,7 +46,6 @@ void CreateProcessObjects() {
     gMsgBox = std::make_unique<ZummsgBoxHandler>();
     gConfig = std::make_unique<ZumConfiguration>();
     gServiceMode = false;
-    gCommentWriterEnabled = true;
     gWriteAsUser.clear();
     gHelpFile.clear();
 }
@@ -126,7 +124,6 @@ bool IgnoreCaseDuringMatch() {
 
 void DefineCommonTargetKeys() {
     DefineUnitConvertKeys(*gConfig);
-    gCommentWriterEnabled = true;
     DefineCommentAndMatchKeys(*gConfig);
 }
 
@@ -196,13 +193,15 @@ std::optional<TidewellConnections> ConfiguredTidewellConnections() {
     return connections;
 }
 
-std::unique_ptr<DbConnection> OpenSchemaOwnerConnection() {
+std::unique_ptr<DbConnection> OpenSchemaOwnerConnection(bool connectWindow) {
     const std::optional<TidewellConnections> connections = ConfiguredTidewellConnections();
     if (!connections)
         return nullptr;
     std::unique_ptr<DbConnection> connection = connections->schemaOwner();
     QString errorText;
-    if (!OpenConnection(*connection, errorText, false)) {
+    const bool opened = connectWindow ? OpenConnection(*connection, errorText, false)
+                                      : OpenConnectionDirect(*connection, errorText);
+    if (!opened) {
         gMsgBox->ZumMsgBox(u"Error :\r\n"_s + errorText, ZummsgBoxHandler::vbExclamation,
                            u"Failed to connect to Tidewell"_s);
         return nullptr;

@@ -35,8 +35,9 @@ extern std::unique_ptr<ZumConfiguration> gConfig;
 extern std::unique_ptr<CommonAINFOnavigator> gAInfoNavigator;
 
 extern ProgramLocation gApp;
+// The process runs as the service: set once at start-up, never per run. It keeps activity out of
+// the list and the connect window away; what a run does depends on its ImportRequest instead.
 extern bool gServiceMode;
-extern bool gCommentWriterEnabled;
 extern QString gWriteAsUser;
 extern QString gHelpFile;
 // The main window (or a stand-in without windows); null in service mode.
@@ -67,7 +68,8 @@ QString GetLocationPath(const QString& locationId, DbConnection& connection);
 // that say why the settings cannot be used.
 std::optional<TidewellConnections> ConfiguredTidewellConnections();
 // A schema-owner connection opened without a modal window; null after the message box that says why.
-std::unique_ptr<DbConnection> OpenSchemaOwnerConnection();
+// connectWindow false: opened directly, as in service mode.
+std::unique_ptr<DbConnection> OpenSchemaOwnerConnection(bool connectWindow = true);
 // The Test menu's connection test: opens and closes a schema-owner connection, showing what failed.
 bool TestTidewellConnection();
 // True when the text is the stored configuration password (exact, case-sensitive).

@@ -29,11 +29,11 @@ CommonLastRun::CommonLastRun()
     : mDefaultStart(ZumDate::now().truncatedToSecond())
     , mDefaultEnd(mDefaultStart) {}
 
-bool CommonLastRun::ReadTidewell(qint32 interface_id, DbConnection& aRootCNN) {
+bool CommonLastRun::ReadTidewell(qint32 interface_id, DbConnection& aRootCNN, bool serviceRun) {
     try {
         mLastRuns.SetSize(LastRunTableSize);
         // Interactive imports always start at the chosen default start.
-        if (!gServiceMode)
+        if (!serviceRun)
             return true;
         DbRecordset rows = DbRecordset::Open(
             aRootCNN, u"Select Filename,lastrun from r7_server_run where interface_id = ?"_s, {interface_id});

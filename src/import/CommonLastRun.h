@@ -15,7 +15,8 @@ public:
     CommonLastRun();
 
     bool PersistLastRunDate(qint32 interfaceId, const QString& facilityId, const ZumDate& lastRun);
-    bool ReadTidewell(qint32 interface_id, DbConnection& aRootCNN);
+    // Reads the stored last-run dates for a service run; other runs start at the default start.
+    bool ReadTidewell(qint32 interface_id, DbConnection& aRootCNN, bool serviceRun);
     bool ReadTidewellFacilLockDates(const QString& RequestedFacilityTilda);
     ZumDate startdate(const QString& facilityId);
     ZumDate enddate(const QString& facilityId) const;
