@@ -26,7 +26,6 @@ std::unique_ptr<CommonAINFOnavigator> gAInfoNavigator;
 
 ProgramLocation gApp;
 bool gServiceMode = false;
-QString gWriteAsUser;
 QString gHelpFile;
 CoreWindows* gWindows = nullptr;
 
@@ -46,7 +45,6 @@ void CreateProcessObjects() {
     gMsgBox = std::make_unique<ZummsgBoxHandler>();
     gConfig = std::make_unique<ZumConfiguration>();
     gServiceMode = false;
-    gWriteAsUser.clear();
     gHelpFile.clear();
 }
 
@@ -93,9 +91,9 @@ bool IsConfigurationPassword(const QString& text) {
     return text == gConfig->item(u"OPTIONS\\PASSWORD_PROTECT_CONFIG_PASSWORD"_s);
 }
 
-QString AuditUserName() {
-    if (!gWriteAsUser.isEmpty())
-        return gWriteAsUser;
+QString AuditUserName(const QString& writeAsUser) {
+    if (!writeAsUser.isEmpty())
+        return writeAsUser;
     return u"VIA_"_s + ProductInfo::ProductId;
 }
 

@@ -38,7 +38,6 @@ extern ProgramLocation gApp;
 // The process runs as the service: set once at start-up, never per run. It keeps activity out of
 // the list and the connect window away; what a run does depends on its ImportRequest instead.
 extern bool gServiceMode;
-extern QString gWriteAsUser;
 extern QString gHelpFile;
 // The main window (or a stand-in without windows); null in service mode.
 extern CoreWindows* gWindows;
@@ -51,7 +50,8 @@ void ReportActivity(const QString& text, qint16 level);
 void ClearActivityList();
 // passwordConfirmed: the caller has checked the configuration password already.
 bool SaveConfiguration(bool passwordConfirmed = false);
-QString AuditUserName();
+// What the audit columns name: the run's write-as user (the collector's), else the interface.
+QString AuditUserName(const QString& writeAsUser = {});
 double RoundDecimal(double value, qint16 decimals);
 void ShowHelpTopic(const QString& topic);
 void SetHelpFile();

@@ -151,7 +151,7 @@ bool CommonFacilityWriter::openConnection() {
             u"Unable to Open Connection to Tidewell. Error : "_s + TidewellConnections::errorText(error), 1);
         return false;
     }
-    mInterfaces = std::make_unique<FacilityDataInterfaces>(*mConnection);
+    mInterfaces = std::make_unique<FacilityDataInterfaces>(*mConnection, mWriteAsUser);
     return true;
 }
 
@@ -240,7 +240,7 @@ bool CommonFacilityWriter::WriteToTidewellainfo(const QString& varType, qint32 v
         DbUpdatableRow row(*mConnection, VarTypeDataTable(varType) + u"_I"_s,
                            {{u"varid"_s, varid}, {u"datestamp"_s, QVariant::fromValue(date)}});
         row.Load(); // a new row already holds varid and datestamp
-        row.Set(u"audituser"_s, AuditUserName());
+        row.Set(u"audituser"_s, AuditUserName(mWriteAsUser));
         row.Set(u"audittimestamp"_s, QVariant::fromValue(TimeUtils::ServerNow()));
         for (qsizetype i = 0; i < keys.size(); ++i) {
             whenKey = keys[i];

@@ -56,7 +56,8 @@ bool CommonImport::StartImport(CommonVarGatherer& gatherer, const ImportRequest&
         return false;
 
     const QString writeAs = gatherer.CollectorWriteAsUser().trimmed();
-    gWriteAsUser = writeAs.isEmpty() ? QString() : gatherer.CollectorWriteAsUser();
+    mWriteAsUser = writeAs.isEmpty() ? QString() : gatherer.CollectorWriteAsUser();
+    gatherer.LookupLastRun()->WriteAsUser(mWriteAsUser);
     mConverter = std::make_unique<CommonUnitConvert>();
     mConverter->Init();
     mRunStart = secondsSinceMidnight();
@@ -124,6 +125,7 @@ bool CommonImport::importFacility(const QString& facility) {
     mWriter->FacilID(facility);
     mWriter->LockDate(lastRun.LockDate(facility));
     mWriter->TestMode(mTestMode);
+    mWriter->WriteAsUser(mWriteAsUser);
     mSource->startdate(start);
     mSource->enddate(end);
     ReportActivity(u"Loading records from source ..."_s, 0);

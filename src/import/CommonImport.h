@@ -77,6 +77,8 @@ private:
     bool mTestMode = false;
     // The service's runs store each facility's last-run date.
     bool mStoreLastRuns = false;
+    // The collector's write-as user, named in the audit columns of this run's writes.
+    QString mWriteAsUser;
     Statistics mStats;
     double mRunStart = 0;
     double mLastReadSeconds = 0; // of the last read that went to the source

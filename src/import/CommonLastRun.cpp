@@ -163,7 +163,7 @@ bool CommonLastRun::PersistLastRunDate(qint32 interfaceId, const QString& facili
                                {{u"interface_id"_s, interfaceId}, {u"filename"_s, facilityId}},
                                DbUpdatableRow::Locking::Pessimistic);
             row.Load();
-            row.Set(u"AUDITUSER"_s, AuditUserName());
+            row.Set(u"AUDITUSER"_s, AuditUserName(mWriteAsUser));
             row.Set(u"AUDITTIMESTAMP"_s, QVariant::fromValue(ZumDate::now()));
             row.Set(u"interface_id"_s, interfaceId);
             row.Set(u"FileName"_s, facilityId);
@@ -197,7 +197,7 @@ void CommonLastRun::submitCalcRequest(DbConnection& root, const QString& facilit
             u"insert into CALCQUEUE (status, vlist, datestart, dateend, facility, audituser) "
             u"values (?, ?, ?, ?, ?, ?)"_s,
             {0, QString(u""_s), QVariant::fromValue(start), QVariant::fromValue(lastRun), facilityId,
-             AuditUserName()});
+             AuditUserName(mWriteAsUser)});
         gLogger->WriteLog(u"Submitted Calc Request for facility "_s + facilityId + u" for dates from "_s +
                               start.format(ZumDate::UsSlashed) + u" to "_s +
                               lastRun.format(ZumDate::UsSlashed),

@@ -30,8 +30,11 @@ public:
     // source query hold no fraction, and the end stored as the next start is the query's own end.
     void DefaultStart(const ZumDate& start) { mDefaultStart = start.truncatedToSecond(); }
     void DefaultEnd(const ZumDate& end) { mDefaultEnd = end.truncatedToSecond(); }
+    // The run's write-as user for the audit columns of what it stores; empty: the interface's own name.
+    void WriteAsUser(const QString& user) { mWriteAsUser = user; }
 
 private:
+    QString mWriteAsUser;
     // Keeps the later date when a facility has more than one r7_server_run row, with a warning.
     void keepLatestLastRun(const QString& facilityId, const ZumDate& lastRun);
     // False, with the reason, when the facility's settings cannot be read.

@@ -152,6 +152,36 @@ TEST_P(ImportStartupTest, ServiceWindowsMeetAtWholeSeconds) {
     EXPECT_EQ(StoredLastRun(), At(u"2026-03-16 07:00:00"_s));
 }
 
+// The collector's write-as user names what its run writes and the last run it stores; a run of a
+// collector without one writes under the interface's own name.
+TEST_P(ImportStartupTest, TheCollectorsWriteAsUserIsTheRunsAuditUser) {
+    AddVariables({{107, u"P"_s, u"mg/l"_s, 2, u"DAILY"_s}});
+    AddLims({{1, u"L-1"_s, u"2026-03-14 10:00:00"_s}, {2, u"L-2"_s, u"2026-03-15 10:00:00"_s}},
+            {{1, u"DAILY"_s, u"250"_s, u"mg/l"_s, {}, {}, {}, u"2026-03-16 05:00:00"_s},
+             {2, u"DAILY"_s, u"260"_s, u"mg/l"_s, {}, {}, {}, u"2026-03-16 06:30:00"_s}});
+    const auto auditUsers = [this] {
+        QStringList users;
+        for (DbRecordset rows = Rows(u"DATATBL"_s, 107); !rows.EOF_(); rows.MoveNext())
+            users << rows.Field(u"AUDITUSER"_s).toString();
+        std::unique_ptr<DbConnection> root = tidewell->Connect(u"RIROZIR"_s);
+        users << DbRecordset::Open(*root, u"SELECT AUDITUSER FROM r7_server_run"_s)
+                     .Field(u"AUDITUSER"_s)
+                     .toString();
+        return users;
+    };
+    Tidewell(u"RIROZIR"_s, u"UPDATE r7_server SET override_audituser = 'LABUSER' WHERE interface_id = ?"_s,
+             {Collector});
+    ASSERT_EQ(Import(false, u"2026-03-16 00:00:00"_s, u"2026-03-16 06:00:00"_s, ImportMode::Service),
+              ImportOutcome::Succeeded);
+    EXPECT_EQ(auditUsers(), (QStringList{u"LABUSER"_s, u"LABUSER"_s}));
+
+    Tidewell(u"RIROZIR"_s, u"UPDATE r7_server SET override_audituser = NULL WHERE interface_id = ?"_s,
+             {Collector});
+    ASSERT_EQ(Import(false, u"2026-03-16 00:00:00"_s, u"2026-03-16 07:00:00"_s, ImportMode::Service),
+              ImportOutcome::Succeeded);
+    EXPECT_EQ(auditUsers(), (QStringList{u"LABUSER"_s, u"VIA_K47105"_s, u"VIA_K47105"_s}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ImportStartupTest,
                          ::testing::Values(DbBackend::Sqlite, DbBackend::Postgres), BackendParamName);
 

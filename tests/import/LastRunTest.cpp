@@ -216,7 +216,7 @@ TEST_P(LastRunPersistTest, StoresOneRowPerFacilityAndQueuesACalculation) {
                              u" for dates from 05/01/2009 00:00:00 to 05/10/2009 06:00:00"_s));
 
     // The next run updates the same row; the shifted request starts the evening before.
-    gWriteAsUser = u"LABUSER"_s;
+    lastRun.WriteAsUser(u"LABUSER"_s);
     gConfig->item(u"OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE"_s, u"-60"_s);
     const ZumDate second = at(u"2009-05-11 06:00:00"_s);
     ASSERT_TRUE(lastRun.PersistLastRunDate(Collector, facility, second));

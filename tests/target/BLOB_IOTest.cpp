@@ -116,10 +116,8 @@ TEST_P(BlobIoTest, StoringAgainReplacesTheContentAndKeepsTheId) {
 
     const QByteArray second = QByteArray("version 2\n") + everyByte(1);
     localFile(u"help.chm"_s, second);
-    gWriteAsUser = u"UPLOADER"_s;
     QString againId;
-    ASSERT_TRUE(BLOB_IO::BLOBUploadFile(path, u"K47105/Help"_s, u"HELP.chm"_s, againId));
-    gWriteAsUser.clear();
+    ASSERT_TRUE(BLOB_IO::BLOBUploadFile(path, u"K47105/Help"_s, u"HELP.chm"_s, againId, u"UPLOADER"_s));
     EXPECT_EQ(againId, id);
     row = files(u"K47105/HELP"_s, u"HELP.CHM"_s);
     ASSERT_EQ(row.RecordCount(), 1);
