@@ -35,6 +35,20 @@ constexpr int ActivityClearAfter = 20000;
 // Deeper than any real location tree; a cycle in the parent links ends here.
 constexpr int MaxLocationDepth = 256;
 
+// The Tidewell connections from the configuration; nullopt after the log line and message box that
+// say why the settings cannot be used.
+std::optional<TidewellConnections> configuredTidewellConnections() {
+    QString refusal;
+    std::optional<TidewellConnections> connections = TidewellConnections::usableFrom(*gConfig, &refusal);
+    if (!connections) {
+        if (!refusal.isEmpty())
+            gLogger->WriteLog(refusal, 0);
+        gMsgBox->ZumMsgBox(TidewellConnections::UnusableSettingsText, ZummsgBoxHandler::vbExclamation);
+        return std::nullopt;
+    }
+    return connections;
+}
+
 } // namespace
 
 void CreateProcessObjects() {
@@ -179,20 +193,8 @@ QString GetLocationPath(const QString& locationId, DbConnection& connection) {
     }
 }
 
-std::optional<TidewellConnections> ConfiguredTidewellConnections() {
-    QString refusal;
-    std::optional<TidewellConnections> connections = TidewellConnections::usableFrom(*gConfig, &refusal);
-    if (!connections) {
-        if (!refusal.isEmpty())
-            gLogger->WriteLog(refusal, 0);
-        gMsgBox->ZumMsgBox(TidewellConnections::UnusableSettingsText, ZummsgBoxHandler::vbExclamation);
-        return std::nullopt;
-    }
-    return connections;
-}
-
 std::unique_ptr<DbConnection> OpenSchemaOwnerConnection(bool connectWindow) {
-    const std::optional<TidewellConnections> connections = ConfiguredTidewellConnections();
+    const std::optional<TidewellConnections> connections = configuredTidewellConnections();
     if (!connections)
         return nullptr;
     std::unique_ptr<DbConnection> connection = connections->schemaOwner();

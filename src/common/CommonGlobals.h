@@ -1,11 +1,9 @@
 #pragma once
 
-#include "target/TidewellConnections.h"
 #include "util/ZumDate.h"
 
 #include <QString>
 #include <memory>
-#include <optional>
 
 class ZumLoggerTXT;
 class ZummsgBoxHandler;
@@ -64,9 +62,6 @@ bool OpenConnection(DbConnection& connection, QString& errorText, bool modal);
 bool OpenConnectionDirect(DbConnection& connection, QString& errorText);
 // The path of a Tidewell location from the top of its tree, e.g. Plant\Laboratory\Influent.
 QString GetLocationPath(const QString& locationId, DbConnection& connection);
-// The Tidewell connections from the configuration; nullopt after the log line and message box
-// that say why the settings cannot be used.
-std::optional<TidewellConnections> ConfiguredTidewellConnections();
 // A schema-owner connection opened without a modal window; null after the message box that says why.
 // connectWindow false: opened directly, as in service mode.
 std::unique_ptr<DbConnection> OpenSchemaOwnerConnection(bool connectWindow = true);

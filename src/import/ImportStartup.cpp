@@ -14,6 +14,7 @@
 #include "target/DbConnection.h"
 #include "target/DbRecordset.h"
 #include "target/ServerTime.h"
+#include "target/TidewellConnections.h"
 #include "util/ZumError.h"
 #include "util/ZumNumber.h"
 
