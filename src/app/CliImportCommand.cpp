@@ -92,22 +92,21 @@ int RunImportCommand(const ImportArguments& arguments, CliWindows& windows) {
         printError(hint.value());
         return NotStarted;
     }
-    std::optional<ImportDateRange> range;
+    ImportRequest request;
+    request.mode = ImportMode::CommandLine;
+    request.testMode = arguments.testMode;
     if (arguments.from)
-        range = ImportDateRange{*arguments.from, *arguments.to};
+        request.range = ImportDateRange{*arguments.from, *arguments.to};
+    request.selectedVariables = arguments.variables.has_value();
     CliProgress& progress = *windows.ImportProgress();
     progress.TestMode(arguments.testMode);
     if (arguments.testMode)
         printLine(u"TEST IMPORT: nothing is written to Tidewell; the \"Wrote\" lines show what an import "
                   u"would write."_s);
 
-    ImportOutcome outcome;
-    if (arguments.variables) {
+    if (arguments.variables)
         windows.setVariableSelection(*arguments.variables);
-        outcome = ImportSelected(arguments.testMode, range);
-    } else {
-        outcome = ImportAll(arguments.testMode, range);
-    }
+    const ImportOutcome outcome = Import(request);
     progress.Finish();
     if (arguments.testMode)
         printLine(u"TEST IMPORT: nothing was written; an import would write "_s +

@@ -38,6 +38,8 @@ CliWindows::CliWindows()
     : mProgress(stderr, isatty(STDERR_FILENO) != 0) {}
 
 void CliWindows::AppendActivity(const QString& line) {
+    if (!mShowActivity)
+        return;
     ++mCount;
     mProgress.Hide();
     std::fputs(qPrintable(line + u'\n'), stdout);

@@ -28,11 +28,15 @@ public:
     // On stderr: in place on a terminal, plain lines otherwise.
     CliProgress* ImportProgress() override { return &mProgress; }
 
+    // Off for the service's run: its activity goes to the log only, as in the service.
+    void ShowActivity(bool shown) { mShowActivity = shown; }
+
     // What the command line gives in place of the variable picker.
     void setVariableSelection(QList<QPair<QString, qint32>> selection) { mSelection = std::move(selection); }
 
 private:
     int mCount = 0;
+    bool mShowActivity = true;
     CliProgress mProgress;
     QList<QPair<QString, qint32>> mSelection;
 };

@@ -95,6 +95,7 @@ int RunStartedCommand(const CliCommandLine& commandLine, const std::optional<Imp
             std::fprintf(stderr, "%s\n", qPrintable(*hint));
             return 2;
         }
+        windows.ShowActivity(false);
         return RunServiceRunCommand();
     } catch (const ZumError& error) {
         return reportUnhandled(error.text(), 2);

@@ -7,9 +7,9 @@
 #include "import/CommonAINFOnavigator.h"
 #include "logging/ZumLoggerTXT.h"
 #include "logging/ZummsgBoxHandler.h"
-#include "target/ConnectionManager.h"
 #include "target/DbConnection.h"
 #include "target/DbRecordset.h"
+#include "target/TidewellConnections.h"
 #include "util/NetInfo.h"
 #include "util/ZumError.h"
 #include "util/ZumNumber.h"
@@ -26,9 +26,6 @@ std::unique_ptr<CommonAINFOnavigator> gAInfoNavigator;
 
 ProgramLocation gApp;
 bool gServiceMode = false;
-bool gCommentWriterEnabled = true;
-qint16 gTidewellDbType = 0;
-QString gWriteAsUser;
 QString gHelpFile;
 CoreWindows* gWindows = nullptr;
 
@@ -38,13 +35,20 @@ constexpr int ActivityClearAfter = 20000;
 // Deeper than any real location tree; a cycle in the parent links ends here.
 constexpr int MaxLocationDepth = 256;
 
-QString connectionErrorText(const DbConnection& connection, const ZumError& error) {
-    if (!connection.Errors().isEmpty()) {
-        const DbError& first = connection.Errors().first();
-        return QString::number(first.number) + u" - "_s + first.description;
+// The Tidewell connections from the configuration; nullopt after the log line and message box that
+// say why the settings cannot be used.
+std::optional<TidewellConnections> configuredTidewellConnections() {
+    QString refusal;
+    std::optional<TidewellConnections> connections = TidewellConnections::usableFrom(*gConfig, &refusal);
+    if (!connections) {
+        if (!refusal.isEmpty())
+            gLogger->WriteLog(refusal, 0);
+        gMsgBox->ZumMsgBox(TidewellConnections::UnusableSettingsText, ZummsgBoxHandler::vbExclamation);
+        return std::nullopt;
     }
-    return QString::number(error.number()) + u" - "_s + error.text();
+    return connections;
 }
+
 } // namespace
 
 void CreateProcessObjects() {
@@ -55,9 +59,6 @@ void CreateProcessObjects() {
     gMsgBox = std::make_unique<ZummsgBoxHandler>();
     gConfig = std::make_unique<ZumConfiguration>();
     gServiceMode = false;
-    gCommentWriterEnabled = true;
-    gTidewellDbType = 0;
-    gWriteAsUser.clear();
     gHelpFile.clear();
 }
 
@@ -104,9 +105,9 @@ bool IsConfigurationPassword(const QString& text) {
     return text == gConfig->item(u"OPTIONS\\PASSWORD_PROTECT_CONFIG_PASSWORD"_s);
 }
 
-QString AuditUserName() {
-    if (!gWriteAsUser.isEmpty())
-        return gWriteAsUser;
+QString AuditUserName(const QString& writeAsUser) {
+    if (!writeAsUser.isEmpty())
+        return writeAsUser;
     return u"VIA_"_s + ProductInfo::ProductId;
 }
 
@@ -135,30 +136,15 @@ bool IgnoreCaseDuringMatch() {
 
 void DefineCommonTargetKeys() {
     DefineUnitConvertKeys(*gConfig);
-    gCommentWriterEnabled = true;
     DefineCommentAndMatchKeys(*gConfig);
-}
-
-bool InitConnectionManager(ConnectionManager& manager) {
-    const qint32 type = gConfig->Integer(u"TIDEWELL\\TIDEWELL_CONNECTION_DBTYPE"_s);
-    const qint32 timeout = gConfig->Integer(u"TIDEWELL\\TIDEWELL_CONNECTION_TIMEOUT"_s);
-    const qint32 commandTimeout = gConfig->Integer(u"TIDEWELL\\TIDEWELL_CONNECTION_COMMAND_TIMEOUT"_s);
-    const bool ok = manager.Init(
-        static_cast<qint16>(type), gConfig->item(u"TIDEWELL\\TIDEWELL_CONNECTION_PROVIDER"_s),
-        gConfig->item(u"TIDEWELL\\TIDEWELL_CONNECTION_DATASOURCE"_s),
-        gConfig->item(u"TIDEWELL\\TIDEWELL_CONNECTION_CUSTOMIZATIONS"_s), false, timeout, commandTimeout);
-    gTidewellDbType = static_cast<qint16>(type);
-    return ok;
 }
 
 bool OpenConnectionDirect(DbConnection& connection, QString& errorText) {
     try {
-        connection.Open();
+        TidewellConnections::open(connection);
         return true;
     } catch (const ZumError& error) {
-        errorText = connectionErrorText(connection, error);
-    } catch (const std::exception& error) {
-        errorText = QString::number(DbError::GenericNumber) + u" - "_s + QString::fromUtf8(error.what());
+        errorText = TidewellConnections::errorText(error);
     }
     return false;
 }
@@ -207,22 +193,15 @@ QString GetLocationPath(const QString& locationId, DbConnection& connection) {
     }
 }
 
-std::unique_ptr<DbConnection> OpenSchemaOwnerConnection() {
-    ConnectionManager manager;
-    bool initialised = false;
-    try {
-        initialised = InitConnectionManager(manager);
-    } catch (const ZumError& error) {
-        gLogger->WriteLog(error.text(), 0);
-    }
-    if (!initialised) {
-        gMsgBox->ZumMsgBox(u"Unable to init Tidewell Connection Manager"_s, ZummsgBoxHandler::vbExclamation);
+std::unique_ptr<DbConnection> OpenSchemaOwnerConnection(bool connectWindow) {
+    const std::optional<TidewellConnections> connections = configuredTidewellConnections();
+    if (!connections)
         return nullptr;
-    }
-    auto connection = std::make_unique<DbConnection>();
-    manager.ConfigCnn4RIROZIR(*connection);
+    std::unique_ptr<DbConnection> connection = connections->schemaOwner();
     QString errorText;
-    if (!OpenConnection(*connection, errorText, false)) {
+    const bool opened = connectWindow ? OpenConnection(*connection, errorText, false)
+                                      : OpenConnectionDirect(*connection, errorText);
+    if (!opened) {
         gMsgBox->ZumMsgBox(u"Error :\r\n"_s + errorText, ZummsgBoxHandler::vbExclamation,
                            u"Failed to connect to Tidewell"_s);
         return nullptr;

@@ -10,7 +10,6 @@ class ZummsgBoxHandler;
 class ZumConfiguration;
 class NetInfo;
 class CoreWindows;
-class ConnectionManager;
 class CommonAINFOnavigator;
 class DbConnection;
 
@@ -34,10 +33,9 @@ extern std::unique_ptr<ZumConfiguration> gConfig;
 extern std::unique_ptr<CommonAINFOnavigator> gAInfoNavigator;
 
 extern ProgramLocation gApp;
+// The process runs as the service: set once at start-up, never per run. It keeps activity out of
+// the list and the connect window away; what a run does depends on its ImportRequest instead.
 extern bool gServiceMode;
-extern bool gCommentWriterEnabled;
-extern qint16 gTidewellDbType;
-extern QString gWriteAsUser;
 extern QString gHelpFile;
 // The main window (or a stand-in without windows); null in service mode.
 extern CoreWindows* gWindows;
@@ -50,15 +48,13 @@ void ReportActivity(const QString& text, qint16 level);
 void ClearActivityList();
 // passwordConfirmed: the caller has checked the configuration password already.
 bool SaveConfiguration(bool passwordConfirmed = false);
-QString AuditUserName();
+// What the audit columns name: the run's write-as user (the collector's), else the interface.
+QString AuditUserName(const QString& writeAsUser = {});
 double RoundDecimal(double value, qint16 decimals);
 void ShowHelpTopic(const QString& topic);
 void SetHelpFile();
 bool IgnoreCaseDuringMatch();
 void DefineCommonTargetKeys();
-// Initialises a manager from the TIDEWELL\ connection keys and keeps the database type in
-// gTidewellDbType. A non-numeric type or time-out raises ZumError.
-bool InitConnectionManager(ConnectionManager& manager);
 // Opens a configured connection: directly in service mode, else with the connect window
 // (modal, or shown while connecting). Never raises; on failure errorText = number + " - " + description.
 bool OpenConnection(DbConnection& connection, QString& errorText, bool modal);
@@ -67,7 +63,8 @@ bool OpenConnectionDirect(DbConnection& connection, QString& errorText);
 // The path of a Tidewell location from the top of its tree, e.g. Plant\Laboratory\Influent.
 QString GetLocationPath(const QString& locationId, DbConnection& connection);
 // A schema-owner connection opened without a modal window; null after the message box that says why.
-std::unique_ptr<DbConnection> OpenSchemaOwnerConnection();
+// connectWindow false: opened directly, as in service mode.
+std::unique_ptr<DbConnection> OpenSchemaOwnerConnection(bool connectWindow = true);
 // The Test menu's connection test: opens and closes a schema-owner connection, showing what failed.
 bool TestTidewellConnection();
 // True when the text is the stored configuration password (exact, case-sensitive).

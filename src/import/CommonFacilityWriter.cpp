@@ -4,13 +4,13 @@
 #include "import/FacilityDataInterfaces.h"
 #include "logging/ZumLoggerTXT.h"
 #include "target/CommentsInt.h"
-#include "target/ConnectionManager.h"
 #include "target/DataDDInt.h"
 #include "target/DataValue.h"
 #include "target/DatatblInt.h"
 #include "target/DbConnection.h"
 #include "target/DbUpdatableRow.h"
 #include "target/ServerTime.h"
+#include "target/TidewellConnections.h"
 #include "util/VarTypeFunctions.h"
 #include "util/ZumError.h"
 
@@ -141,24 +141,17 @@ bool CommonFacilityWriter::ensureConnection() {
 }
 
 bool CommonFacilityWriter::openConnection() {
-    auto connection = std::make_unique<DbConnection>();
     try {
-        ConnectionManager manager;
-        if (!InitConnectionManager(manager))
+        const TidewellConnections connections(*gConfig);
+        if (!connections.usable())
             return false;
-        manager.ConfigCnn4FACILITY(*connection, mFacilID);
-        connection->Open();
+        mConnection = connections.openFacility(mFacilID);
     } catch (const ZumError& error) {
-        const QList<DbError>& errors = connection->Errors();
-        const DbError first =
-            errors.isEmpty() ? DbError{error.number(), error.text(), {}, false} : errors.first();
-        ReportActivity(u"Unable to Open Connection to Tidewell. Error : "_s + QString::number(first.number) +
-                           u" - "_s + first.description,
-                       1);
+        ReportActivity(
+            u"Unable to Open Connection to Tidewell. Error : "_s + TidewellConnections::errorText(error), 1);
         return false;
     }
-    mConnection = std::move(connection);
-    mInterfaces = std::make_unique<FacilityDataInterfaces>(*mConnection);
+    mInterfaces = std::make_unique<FacilityDataInterfaces>(*mConnection, mWriteAsUser);
     return true;
 }
 
@@ -247,7 +240,7 @@ bool CommonFacilityWriter::WriteToTidewellainfo(const QString& varType, qint32 v
         DbUpdatableRow row(*mConnection, VarTypeDataTable(varType) + u"_I"_s,
                            {{u"varid"_s, varid}, {u"datestamp"_s, QVariant::fromValue(date)}});
         row.Load(); // a new row already holds varid and datestamp
-        row.Set(u"audituser"_s, AuditUserName());
+        row.Set(u"audituser"_s, AuditUserName(mWriteAsUser));
         row.Set(u"audittimestamp"_s, QVariant::fromValue(TimeUtils::ServerNow()));
         for (qsizetype i = 0; i < keys.size(); ++i) {
             whenKey = keys[i];

@@ -46,6 +46,8 @@ public:
     void TestMode(bool on) { mTestMode = on; }
     void FacilID(const QString& facilityId) { mFacilID = facilityId; }
     void LockDate(const ZumDate& lockDate) { mLockDate = lockDate; }
+    // The run's write-as user for the audit columns; empty: the interface's own name.
+    void WriteAsUser(const QString& user) { mWriteAsUser = user; }
     // Closes and drops the facility connection; the next write opens a fresh one.
     void DestroyConnection();
     // Probes the facility connection with a query on approvalini.
@@ -90,5 +92,6 @@ private:
     ZumDate mLockDate;
     bool mTestMode = false;
     std::unique_ptr<DbConnection> mConnection;
+    QString mWriteAsUser;
     std::unique_ptr<FacilityDataInterfaces> mInterfaces;
 };

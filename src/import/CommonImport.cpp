@@ -9,6 +9,7 @@
 #include "import/CommonResultValue.h"
 #include "import/CommonUnitConvert.h"
 #include "import/ImportObserver.h"
+#include "import/ImportRequest.h"
 #include "logging/ZumLoggerTXT.h"
 #include "model/CommonTypeVar.h"
 #include "model/CommonTypeVarRec.h"
@@ -44,17 +45,19 @@ QString writeLine(const QString& kind, const ZumDate& date, const CommonTypeVarR
 CommonImport::CommonImport() = default;
 CommonImport::~CommonImport() = default;
 
-bool CommonImport::StartImport(CommonVarGatherer& gatherer, bool TestMode) {
+bool CommonImport::StartImport(CommonVarGatherer& gatherer, const ImportRequest& request) {
     mCatalogue = std::make_unique<CommonTypeVar>();
     mGatherer = &gatherer;
     mSource = std::make_unique<CustomSource>(gAInfoNavigator.get());
     mSource->KeepRecordsForTheSameQuery(true);
-    mTestMode = TestMode;
+    mTestMode = request.testMode;
+    mStoreLastRuns = request.isService();
     if (!mCatalogue->ReadTidewell(gatherer))
         return false;
 
     const QString writeAs = gatherer.CollectorWriteAsUser().trimmed();
-    gWriteAsUser = writeAs.isEmpty() ? QString() : gatherer.CollectorWriteAsUser();
+    mWriteAsUser = writeAs.isEmpty() ? QString() : gatherer.CollectorWriteAsUser();
+    gatherer.LookupLastRun()->WriteAsUser(mWriteAsUser);
     mConverter = std::make_unique<CommonUnitConvert>();
     mConverter->Init();
     mRunStart = secondsSinceMidnight();
@@ -122,6 +125,7 @@ bool CommonImport::importFacility(const QString& facility) {
     mWriter->FacilID(facility);
     mWriter->LockDate(lastRun.LockDate(facility));
     mWriter->TestMode(mTestMode);
+    mWriter->WriteAsUser(mWriteAsUser);
     mSource->startdate(start);
     mSource->enddate(end);
     ReportActivity(u"Loading records from source ..."_s, 0);
@@ -139,7 +143,7 @@ bool CommonImport::importFacility(const QString& facility) {
         if (record && !writeRecord(*record, number, facility))
             return false;
     }
-    if (!mSource->HoldLastRundate() && gServiceMode &&
+    if (!mSource->HoldLastRundate() && mStoreLastRuns &&
         !lastRun.PersistLastRunDate(mGatherer->CollectorID(), facility, persisted))
         ReportActivity(u"WARNING : Unable to persist Last Run Date "_s + persisted.generalDate(), 0);
     mWriter.reset();
@@ -253,7 +257,7 @@ bool CommonImport::WriteValue(const QVariant& result, const QString& comment,
     const QString trimmedComment = comment.trimmed();
     if (!trimmedComment.isEmpty())
         commentPart = commentPart ? commentPart->trimmed() + u"; "_s + trimmedComment : trimmedComment;
-    if (commentPart && gCommentWriterEnabled) {
+    if (commentPart && mSource->CommentWriterEnabled()) {
         const bool written = writeWithRecovery([&] {
             return mWriter->WriteCOMtoTidewell(variable.gVarType(), variable.gID(), date, *commentPart);
         });

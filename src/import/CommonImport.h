@@ -14,6 +14,7 @@ class CommonTypeVarRec;
 class CommonUnitConvert;
 class CommonVarGatherer;
 class CustomSource;
+struct ImportRequest;
 template <typename Value> class HashTable;
 
 // One import: for every facility of a prepared gatherer, reads the LIMS results of its window,
@@ -28,7 +29,7 @@ public:
 
     // True when the run reached its end with every facility imported; false when it stopped
     // early or left a facility out (which then keeps its last-run date).
-    bool StartImport(CommonVarGatherer& gatherer, bool TestMode);
+    bool StartImport(CommonVarGatherer& gatherer, const ImportRequest& request);
 
     // Counters of the run, for the command line and the tests.
     struct Statistics {
@@ -74,6 +75,10 @@ private:
     std::unique_ptr<CommonUnitConvert> mConverter;
     std::unique_ptr<CommonFacilityWriter> mWriter;
     bool mTestMode = false;
+    // The service's runs store each facility's last-run date.
+    bool mStoreLastRuns = false;
+    // The collector's write-as user, named in the audit columns of this run's writes.
+    QString mWriteAsUser;
     Statistics mStats;
     double mRunStart = 0;
     double mLastReadSeconds = 0; // of the last read that went to the source

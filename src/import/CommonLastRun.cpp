@@ -3,10 +3,10 @@
 #include "common/CommonGlobals.h"
 #include "config/ZumConfiguration.h"
 #include "logging/ZumLoggerTXT.h"
-#include "target/ConnectionManager.h"
 #include "target/DbConnection.h"
 #include "target/DbRecordset.h"
 #include "target/DbUpdatableRow.h"
+#include "target/TidewellConnections.h"
 #include "util/NetInfo.h"
 #include "util/ZumError.h"
 
@@ -29,11 +29,11 @@ CommonLastRun::CommonLastRun()
     : mDefaultStart(ZumDate::now().truncatedToSecond())
     , mDefaultEnd(mDefaultStart) {}
 
-bool CommonLastRun::ReadTidewell(qint32 interface_id, DbConnection& aRootCNN) {
+bool CommonLastRun::ReadTidewell(qint32 interface_id, DbConnection& aRootCNN, bool serviceRun) {
     try {
         mLastRuns.SetSize(LastRunTableSize);
         // Interactive imports always start at the chosen default start.
-        if (!gServiceMode)
+        if (!serviceRun)
             return true;
         DbRecordset rows = DbRecordset::Open(
             aRootCNN, u"Select Filename,lastrun from r7_server_run where interface_id = ?"_s, {interface_id});
@@ -92,14 +92,13 @@ bool CommonLastRun::ReadTidewellFacilLockDates(const QString& RequestedFacilityT
 bool CommonLastRun::readLockDate(const QString& facilityId, ZumDate& lockDate, QString& failure) {
     lockDate = noLockDate();
     try {
-        ConnectionManager manager;
-        if (!InitConnectionManager(manager)) {
-            failure = u"Unable to init Tidewell Connection Manager"_s;
+        const TidewellConnections connections(*gConfig);
+        if (!connections.usable()) {
+            failure = TidewellConnections::UnusableSettingsText;
             return false;
         }
-        DbConnection connection;
-        manager.ConfigCnn4FACILITY(connection, facilityId);
-        connection.Open();
+        const std::unique_ptr<DbConnection> opened = connections.openFacility(facilityId);
+        DbConnection& connection = *opened;
         const DbRecordset setting =
             DbRecordset::Open(connection, u"Select curvalue from Settings Where Setting = 'LockDate'"_s);
         if (!setting.EOF_()) {
@@ -152,20 +151,19 @@ bool CommonLastRun::ViolatesLockDate(const QString& facilityId) const {
 bool CommonLastRun::PersistLastRunDate(qint32 interfaceId, const QString& facilityId,
                                        const ZumDate& lastRun) {
     try {
-        ConnectionManager manager;
-        if (!InitConnectionManager(manager))
+        const TidewellConnections connections(*gConfig);
+        if (!connections.usable())
             return false;
         NetInfo workstation;
         workstation.GetNetInfo();
-        DbConnection root;
-        manager.ConfigCnn4RIROZIR(root);
-        root.Open();
+        const std::unique_ptr<DbConnection> opened = connections.openSchemaOwner();
+        DbConnection& root = *opened;
         {
             DbUpdatableRow row(root, u"r7_server_run"_s,
                                {{u"interface_id"_s, interfaceId}, {u"filename"_s, facilityId}},
                                DbUpdatableRow::Locking::Pessimistic);
             row.Load();
-            row.Set(u"AUDITUSER"_s, AuditUserName());
+            row.Set(u"AUDITUSER"_s, AuditUserName(mWriteAsUser));
             row.Set(u"AUDITTIMESTAMP"_s, QVariant::fromValue(ZumDate::now()));
             row.Set(u"interface_id"_s, interfaceId);
             row.Set(u"FileName"_s, facilityId);
@@ -199,7 +197,7 @@ void CommonLastRun::submitCalcRequest(DbConnection& root, const QString& facilit
             u"insert into CALCQUEUE (status, vlist, datestart, dateend, facility, audituser) "
             u"values (?, ?, ?, ?, ?, ?)"_s,
             {0, QString(u""_s), QVariant::fromValue(start), QVariant::fromValue(lastRun), facilityId,
-             AuditUserName()});
+             AuditUserName(mWriteAsUser)});
         gLogger->WriteLog(u"Submitted Calc Request for facility "_s + facilityId + u" for dates from "_s +
                               start.format(ZumDate::UsSlashed) + u" to "_s +
                               lastRun.format(ZumDate::UsSlashed),

@@ -15,7 +15,8 @@ public:
     CommonLastRun();
 
     bool PersistLastRunDate(qint32 interfaceId, const QString& facilityId, const ZumDate& lastRun);
-    bool ReadTidewell(qint32 interface_id, DbConnection& aRootCNN);
+    // Reads the stored last-run dates for a service run; other runs start at the default start.
+    bool ReadTidewell(qint32 interface_id, DbConnection& aRootCNN, bool serviceRun);
     bool ReadTidewellFacilLockDates(const QString& RequestedFacilityTilda);
     ZumDate startdate(const QString& facilityId);
     ZumDate enddate(const QString& facilityId) const;
@@ -29,8 +30,11 @@ public:
     // source query hold no fraction, and the end stored as the next start is the query's own end.
     void DefaultStart(const ZumDate& start) { mDefaultStart = start.truncatedToSecond(); }
     void DefaultEnd(const ZumDate& end) { mDefaultEnd = end.truncatedToSecond(); }
+    // The run's write-as user for the audit columns of what it stores; empty: the interface's own name.
+    void WriteAsUser(const QString& user) { mWriteAsUser = user; }
 
 private:
+    QString mWriteAsUser;
     // Keeps the later date when a facility has more than one r7_server_run row, with a warning.
     void keepLatestLastRun(const QString& facilityId, const ZumDate& lastRun);
     // False, with the reason, when the facility's settings cannot be read.

@@ -8,8 +8,9 @@
 
 using namespace Qt::StringLiterals;
 
-FacilityDataInterfaces::FacilityDataInterfaces(DbConnection& connection)
-    : mConnection(connection) {}
+FacilityDataInterfaces::FacilityDataInterfaces(DbConnection& connection, const QString& writeAsUser)
+    : mConnection(connection)
+    , mWriteAsUser(writeAsUser) {}
 
 FacilityDataInterfaces::~FacilityDataInterfaces() = default;
 
@@ -17,6 +18,7 @@ DataDDInt& FacilityDataInterfaces::Interval(qint32 intervalsPerDay) {
     std::unique_ptr<DataDDInt>& interval = mIntervals[intervalsPerDay];
     if (!interval) {
         auto connected = std::make_unique<DataDDInt>();
+        connected->WriteAsUser(mWriteAsUser);
         connected->ConnectTo(mConnection, intervalsPerDay);
         interval = std::move(connected); // kept only once connected
     }
@@ -26,6 +28,7 @@ DataDDInt& FacilityDataInterfaces::Interval(qint32 intervalsPerDay) {
 DatatblInt& FacilityDataInterfaces::Daily() {
     if (!mDaily) {
         auto connected = std::make_unique<DatatblInt>();
+        connected->WriteAsUser(mWriteAsUser);
         connected->Connect(mConnection);
         mDaily = std::move(connected);
     }
@@ -35,6 +38,7 @@ DatatblInt& FacilityDataInterfaces::Daily() {
 CommentsInt& FacilityDataInterfaces::DailyComments() {
     if (!mDailyComments) {
         auto connected = std::make_unique<CommentsInt>();
+        connected->WriteAsUser(mWriteAsUser);
         connected->Connect(mConnection);
         mDailyComments = std::move(connected);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 #include <map>
 #include <memory>
@@ -17,7 +18,8 @@ class DbPreparedQuery;
 class FacilityDataInterfaces {
 public:
     // The connection must outlive this object.
-    explicit FacilityDataInterfaces(DbConnection& connection);
+    // writeAsUser: named in the audit columns of every write (empty: the interface's own name).
+    FacilityDataInterfaces(DbConnection& connection, const QString& writeAsUser);
     ~FacilityDataInterfaces();
     FacilityDataInterfaces(const FacilityDataInterfaces&) = delete;
     FacilityDataInterfaces& operator=(const FacilityDataInterfaces&) = delete;
@@ -30,6 +32,7 @@ public:
 
 private:
     DbConnection& mConnection;
+    QString mWriteAsUser;
     std::map<qint32, std::unique_ptr<DataDDInt>> mIntervals;
     std::unique_ptr<DatatblInt> mDaily;
     std::unique_ptr<CommentsInt> mDailyComments;

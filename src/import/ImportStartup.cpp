@@ -14,6 +14,7 @@
 #include "target/DbConnection.h"
 #include "target/DbRecordset.h"
 #include "target/ServerTime.h"
+#include "target/TidewellConnections.h"
 #include "util/ZumError.h"
 #include "util/ZumNumber.h"
 
@@ -103,13 +104,14 @@ bool userRangeChoice(CommonVarGatherer& gatherer, CommonLastRun& lastRun, bool u
 
 } // namespace
 
-std::unique_ptr<CommonVarGatherer> GatherForImport() {
+std::unique_ptr<CommonVarGatherer> GatherForImport(const ImportRequest& request) {
     gLogger->LSM_Run();
-    std::unique_ptr<DbConnection> root = OpenSchemaOwnerConnection();
+    // The service connects without the connect window, whatever the process.
+    std::unique_ptr<DbConnection> root = OpenSchemaOwnerConnection(!request.isService());
     if (!root)
         return nullptr;
 
-    if (!gServiceMode && configured(u"OPTIONS\\PASSWORD_PROTECT_INTERACTIVE_IMPORT"_s) == u"YES"_s) {
+    if (!request.isService() && configured(u"OPTIONS\\PASSWORD_PROTECT_INTERACTIVE_IMPORT"_s) == u"YES"_s) {
         ReportActivity(u"Waiting for user to provide Tidewell Super User credentials ..."_s, 0);
         QString userName;
         if (!gWindows || !gWindows->AskSuperUserCredentials(*root, userName)) {
@@ -118,7 +120,7 @@ std::unique_ptr<CommonVarGatherer> GatherForImport() {
         }
         ReportActivity(u"Tidewell user '"_s + userName.toUpper() + u"' credentials were provided."_s, 0);
     }
-    if (!gServiceMode)
+    if (!request.isService())
         CheckCollectorVersion();
 
     auto gatherer = std::make_unique<CommonVarGatherer>();
@@ -128,11 +130,15 @@ std::unique_ptr<CommonVarGatherer> GatherForImport() {
     ReportActivity(u"Scanning all facilities for variables that are linked to Collector '"_s +
                        gatherer->CollectorName() + u"' ..."_s,
                    0);
-    if (!gatherer->ReadTidewell(gConfig->Integer(u"TIDEWELL\\R7_SERVER_INTERFACE_ID"_s), *root)) {
+    const bool variablesRead =
+        gatherer->ReadTidewell(gConfig->Integer(u"TIDEWELL\\R7_SERVER_INTERFACE_ID"_s), *root);
+    for (qsizetype skipped = 0; skipped < gatherer->FacilitiesSkippedForSettings().size(); ++skipped)
+        warn(TidewellConnections::UnusableSettingsText);
+    if (!variablesRead) {
         warn(u"Failed to read Tidewell for list of variables to import into."_s);
         return nullptr;
     }
-    if (!gatherer->LookupLastRun()->ReadTidewell(gatherer->CollectorID(), *root))
+    if (!gatherer->LookupLastRun()->ReadTidewell(gatherer->CollectorID(), *root, request.isService()))
         ReportActivity(u"WARNING : Unable to read Last Run Settings from Tidewell"_s, 0);
     root->Close();
 
@@ -176,9 +182,9 @@ void CheckCollectorVersion() {
     }
 }
 
-bool SelectDateRange(CommonVarGatherer& gatherer, const std::optional<ImportDateRange>& givenRange) {
+bool SelectDateRange(CommonVarGatherer& gatherer, const ImportRequest& request) {
     CommonLastRun& lastRun = *gatherer.LookupLastRun();
-    if (givenRange) {
+    if (const std::optional<ImportDateRange>& givenRange = request.range) {
         lastRun.DefaultStart(givenRange->start);
         lastRun.DefaultEnd(givenRange->end);
         ReportActivity(rangeText(givenRange->start, givenRange->end), 0);
@@ -186,7 +192,7 @@ bool SelectDateRange(CommonVarGatherer& gatherer, const std::optional<ImportDate
     }
     const bool utc = gConfig->Boolean(u"TIDEWELL\\R7_INDIRECT_TYPE"_s);
     const bool hideUi = configured(u"OPTIONS\\NOIU\\ASKFORDATES\\HIDE_UI"_s) == u"TRUE"_s;
-    if (gServiceMode) {
+    if (request.isService()) {
         ZumDate start = gConfig->Date(u"OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN"_s);
         ZumDate end = ZumDate::now();
         if (utc) {
@@ -209,13 +215,13 @@ bool SelectDateRange(CommonVarGatherer& gatherer, const std::optional<ImportDate
     return true;
 }
 
-ImportOutcome RunImport(CommonVarGatherer& gatherer, bool testMode) {
+ImportOutcome RunImport(CommonVarGatherer& gatherer, const ImportRequest& request) {
     ReportActivity(u"Import started."_s, 0);
     bool succeeded = false;
     try {
         CommonImport run;
         gAInfoNavigator->LoadMap();
-        succeeded = run.StartImport(gatherer, testMode);
+        succeeded = run.StartImport(gatherer, request);
     } catch (const std::exception& error) {
         ReportActivity(QString::fromUtf8(error.what()), 0);
     }
@@ -223,25 +229,29 @@ ImportOutcome RunImport(CommonVarGatherer& gatherer, bool testMode) {
     return succeeded ? ImportOutcome::Succeeded : ImportOutcome::Failed;
 }
 
-ImportOutcome ImportAll(bool testMode, const std::optional<ImportDateRange>& givenRange) {
-    std::unique_ptr<CommonVarGatherer> gatherer = GatherForImport();
+ImportOutcome Import(const ImportRequest& request) {
+    return request.selectedVariables ? ImportSelected(request) : ImportAll(request);
+}
+
+ImportOutcome ImportAll(const ImportRequest& request) {
+    std::unique_ptr<CommonVarGatherer> gatherer = GatherForImport(request);
     if (!gatherer)
         return ImportOutcome::NotStarted;
     if (gatherer->TotalVariable() < 1) {
         ReportActivity(u"Nothing to import into at this time."_s, 0);
         return ImportOutcome::NotStarted;
     }
-    if (!SelectDateRange(*gatherer, givenRange))
+    if (!SelectDateRange(*gatherer, request))
         return ImportOutcome::NotStarted;
-    return RunImport(*gatherer, testMode);
+    return RunImport(*gatherer, request);
 }
 
-ImportOutcome ImportSelected(bool testMode, const std::optional<ImportDateRange>& givenRange) {
-    if (gServiceMode) {
+ImportOutcome ImportSelected(const ImportRequest& request) {
+    if (request.isService()) {
         ReportActivity(u"Operation is not supported in NTSERVICE mode."_s, 0);
         return ImportOutcome::NotStarted;
     }
-    std::unique_ptr<CommonVarGatherer> gatherer = GatherForImport();
+    std::unique_ptr<CommonVarGatherer> gatherer = GatherForImport(request);
     if (!gatherer)
         return ImportOutcome::NotStarted;
     if (gatherer->TotalVariable() < 1) {
@@ -271,7 +281,7 @@ ImportOutcome ImportSelected(bool testMode, const std::optional<ImportDateRange>
             ReportActivity(u"User Selected Variable Detail : "_s + chosen->Current_Facility() + u"~"_s +
                                QString::number(chosen->Current_Variable()),
                            1);
-    if (!SelectDateRange(*chosen, givenRange))
+    if (!SelectDateRange(*chosen, request))
         return ImportOutcome::NotStarted;
-    return RunImport(*chosen, testMode);
+    return RunImport(*chosen, request);
 }

@@ -1,17 +1,10 @@
 #pragma once
 
-#include "util/ZumDate.h"
+#include "import/ImportRequest.h"
 
 #include <memory>
-#include <optional>
 
 class CommonVarGatherer;
-
-// A date range given by the caller (the command line) in place of the date choice.
-struct ImportDateRange {
-    ZumDate start;
-    ZumDate end;
-};
 
 enum class ImportOutcome {
     NotStarted, // refused or cancelled before the import run
@@ -19,12 +12,14 @@ enum class ImportOutcome {
     Failed,     // "Import terminated with error(s)."
 };
 
-// The entry points of every import, interactive or scheduled.
-ImportOutcome ImportAll(bool testMode, const std::optional<ImportDateRange>& givenRange = {});
-ImportOutcome ImportSelected(bool testMode, const std::optional<ImportDateRange>& givenRange = {});
+// The front door of every import, interactive or scheduled: ImportSelected when the request
+// asks for picked variables, else ImportAll.
+ImportOutcome Import(const ImportRequest& request);
+ImportOutcome ImportAll(const ImportRequest& request);
+ImportOutcome ImportSelected(const ImportRequest& request);
 
 // Steps shared by both entries.
-std::unique_ptr<CommonVarGatherer> GatherForImport();
+std::unique_ptr<CommonVarGatherer> GatherForImport(const ImportRequest& request);
 void CheckCollectorVersion();
-bool SelectDateRange(CommonVarGatherer& gatherer, const std::optional<ImportDateRange>& givenRange = {});
-ImportOutcome RunImport(CommonVarGatherer& gatherer, bool testMode);
+bool SelectDateRange(CommonVarGatherer& gatherer, const ImportRequest& request);
+ImportOutcome RunImport(CommonVarGatherer& gatherer, const ImportRequest& request);

@@ -8,6 +8,7 @@
 #include "target/ConnectionManager.h"
 #include "target/DbConnection.h"
 #include "target/DbRecordset.h"
+#include "target/TidewellConnections.h"
 #include "util/VarTypeFunctions.h"
 #include "util/ZumError.h"
 
@@ -198,33 +199,24 @@ bool CommonTypeVar::AddRecord(Record record) {
 }
 
 std::unique_ptr<DbConnection> CommonTypeVar::openConnection(const QString& name, QString* failure) const {
-    ConnectionManager manager;
-    bool initialised = false;
-    try {
-        initialised = InitConnectionManager(manager);
-    } catch (const ZumError&) {
-        initialised = false;
-    }
-    if (!initialised) {
-        gMsgBox->ZumMsgBox(u"Unable to init Tidewell Connection Manager"_s, ZummsgBoxHandler::vbExclamation);
+    const std::optional<TidewellConnections> connections = TidewellConnections::usableFrom(*gConfig);
+    if (!connections) {
+        gMsgBox->ZumMsgBox(TidewellConnections::UnusableSettingsText, ZummsgBoxHandler::vbExclamation);
         if (failure)
-            *failure = u"Unable to init Tidewell Connection Manager"_s;
+            *failure = TidewellConnections::UnusableSettingsText;
         return nullptr;
     }
-    auto connection = std::make_unique<DbConnection>();
-    if (name == ConnectionManager::SchemaOwner())
-        manager.ConfigCnn4RIROZIR(*connection);
-    else
-        manager.ConfigCnn4FACILITY(*connection, name);
-    QString errorText;
-    if (!OpenConnectionDirect(*connection, errorText)) {
+    try {
+        return name == ConnectionManager::SchemaOwner() ? connections->openSchemaOwner()
+                                                        : connections->openFacility(name);
+    } catch (const ZumError& error) {
         // Not fatal: the facility's variables stay out of the catalogue. The log says why.
+        const QString errorText = TidewellConnections::errorText(error);
         ReportActivity(u"Unable to Open Connection to Tidewell. Error : "_s + errorText, 1);
         if (failure)
             *failure = errorText;
         return nullptr;
     }
-    return connection;
 }
 
 bool CommonTypeVar::loadSymbolTable(DbConnection& connection) {

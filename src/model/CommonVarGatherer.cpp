@@ -4,13 +4,12 @@
 #include "config/ZumConfiguration.h"
 #include "import/CommonLastRun.h"
 #include "logging/ZumLoggerTXT.h"
-#include "logging/ZummsgBoxHandler.h"
 #include "model/AinfoColumnDiscovery.h"
-#include "target/ConnectionManager.h"
 #include "target/DbConnection.h"
 #include "target/DbParameter.h"
 #include "target/DbRecordset.h"
 #include "target/DbValues.h"
+#include "target/TidewellConnections.h"
 #include "util/ZumError.h"
 
 using namespace Qt::StringLiterals;
@@ -27,6 +26,8 @@ bool CommonVarGatherer::ReadTidewell(qint32 interface_id, DbConnection& aRootCNN
     mFacilNames = std::make_shared<NameTable>();
     mFacilAinfo = std::make_shared<AinfoTable>();
     mUnreachable.clear();
+    mSkippedForSettings.clear();
+    const std::optional<TidewellConnections> connections = TidewellConnections::usableFrom(*gConfig);
     try {
         const QString limit = gConfig->item(u"OPTIONS\\NOIU\\LIMITFACILITY"_s);
         DbRecordset facilities;
@@ -45,7 +46,7 @@ bool CommonVarGatherer::ReadTidewell(qint32 interface_id, DbConnection& aRootCNN
         const QString keyColumn = facilities.FieldNames().value(0);
         for (; !facilities.EOF_(); facilities.MoveNext()) {
             const QString key = facilities.Field(keyColumn).toString().trimmed().toUpper();
-            gatherFacility(key, interface_id);
+            gatherFacility(key, interface_id, connections);
             mFacilNames->Add(key, facilities.Field(u"name"_s).toString());
         }
         mCollector.id = interface_id;
@@ -55,24 +56,17 @@ bool CommonVarGatherer::ReadTidewell(qint32 interface_id, DbConnection& aRootCNN
     }
 }
 
-void CommonVarGatherer::gatherFacility(const QString& facilityKey, qint32 interfaceId) {
-    ConnectionManager manager;
-    bool initialised = false;
-    try {
-        initialised = InitConnectionManager(manager);
-    } catch (const ZumError&) {
-        initialised = false; // a non-numeric setting
-    }
-    if (!initialised) {
-        gMsgBox->ZumMsgBox(u"Unable to init Tidewell Connection Manager"_s, ZummsgBoxHandler::vbExclamation);
+void CommonVarGatherer::gatherFacility(const QString& facilityKey, qint32 interfaceId,
+                                       const std::optional<TidewellConnections>& connections) {
+    if (!connections) {
+        mSkippedForSettings << facilityKey;
         return;
     }
     try {
-        DbConnection connection;
-        manager.ConfigCnn4FACILITY(connection, facilityKey);
-        connection.Open();
+        const std::unique_ptr<DbConnection> opened = connections->openFacility(facilityKey);
+        DbConnection& connection = *opened;
         try {
-            if (auto columns = AinfoColumnDiscovery::Read(connection, gTidewellDbType))
+            if (auto columns = AinfoColumnDiscovery::Read(connection, connections->databaseType()))
                 mFacilAinfo->item(facilityKey, columns);
         } catch (const ZumError&) {
             // The facility still contributes its variables, only without additional info.

@@ -2,6 +2,7 @@
 
 #include "config/HashTable.h"
 #include "model/CollectorInfo.h"
+#include "target/TidewellConnections.h"
 #include "util/ZumDate.h"
 
 #include <QHash>
@@ -11,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class CommonLastRun;
 class DbConnection;
@@ -48,6 +50,9 @@ public:
     bool Contains(const QString& facilityKey, qint32 varId) const;
     // Facility key -> why its database could not be scanned; such a facility has no variables here.
     const QHash<QString, QString>& UnreachableFacilities() const { return mUnreachable; }
+    // Facilities left unscanned because the Tidewell connection settings are unusable; the caller
+    // says so.
+    const QStringList& FacilitiesSkippedForSettings() const { return mSkippedForSettings; }
 
     bool EOF_Facility() const;
     bool EOF_Variable() const;
@@ -79,13 +84,15 @@ public:
                                                            const Selection& selection);
 
 private:
-    void gatherFacility(const QString& facilityKey, qint32 interfaceId);
+    void gatherFacility(const QString& facilityKey, qint32 interfaceId,
+                        const std::optional<TidewellConnections>& connections);
     void loadFacilityIds();
 
     std::shared_ptr<NameTable> mFacilNames;
     std::shared_ptr<AinfoTable> mFacilAinfo;
     std::shared_ptr<CommonLastRun> mLastRun;
     QHash<QString, QString> mUnreachable;
+    QStringList mSkippedForSettings;
 
     // Facility key -> ",id1,id2,...".
     HashTable<QString> mVariableLists;

@@ -22,22 +22,6 @@ void logFailure(const QString& description) {
         gLogger->WriteLog(u"Scheduled import failed: "_s + description, 0);
 }
 
-// A scheduled import is the service's whoever runs it (the command line too): the service's date
-// range, no windows, and last-run dates stored.
-class ServiceModeScope {
-public:
-    ServiceModeScope()
-        : mSaved(gServiceMode) {
-        gServiceMode = true;
-    }
-    ~ServiceModeScope() { gServiceMode = mSaved; }
-    ServiceModeScope(const ServiceModeScope&) = delete;
-    ServiceModeScope& operator=(const ServiceModeScope&) = delete;
-
-private:
-    bool mSaved;
-};
-
 ScheduledImportOutcome fromImportOutcome(ImportOutcome outcome) {
     switch (outcome) {
     case ImportOutcome::Succeeded:
@@ -53,7 +37,15 @@ ScheduledImportOutcome fromImportOutcome(ImportOutcome outcome) {
 } // namespace
 
 ScheduledImportOutcome RunScheduledImport() {
-    return RunScheduledImport([] { return ImportAll(false); });
+    return RunScheduledImport([](const ImportRequest& request) { return ImportAll(request); });
+}
+
+ImportRequest ScheduledImportRequest() {
+    // The service's run whoever starts it (the command line too): the service's date range, no
+    // windows, and last-run dates stored.
+    ImportRequest request;
+    request.mode = ImportMode::Service;
+    return request;
 }
 
 QString RunLockPath() {
@@ -72,14 +64,13 @@ ScheduledImportOutcome RunScheduledImport(const ImportAllAction& importAll) {
         logFailure(u"unable to lock "_s + lock.Failure());
         return ScheduledImportOutcome::Faulted;
     }
-    const ServiceModeScope serviceMode;
     try {
         // ReadConfig logs its own failure.
         if (!gConfig->ReadConfig())
             return ScheduledImportOutcome::ConfigurationUnreadable;
         gLogger->Verbosity(static_cast<qint16>(gConfig->Integer(VerbosityKey)));
         gLogger->AssertVerbosity();
-        return fromImportOutcome(importAll());
+        return fromImportOutcome(importAll(ScheduledImportRequest()));
     } catch (const ZumError& error) {
         logFailure(QString::number(error.number()) + u" - "_s + error.text());
     } catch (const std::exception& error) {

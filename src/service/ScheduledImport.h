@@ -15,15 +15,18 @@ enum class ScheduledImportOutcome {
 
 // The work of a due wake-up, for the service schedule and `k47105cli service-run`: re-read the
 // configuration file so that settings saved since the last run take effect, apply its log verbosity,
-// then import all linked variables with test mode off, in service mode (gServiceMode is true while it
-// runs, then restored). The whole run holds the exclusive run lock of the home (RunLockPath), since
+// then import all linked variables with test mode off, as the service's run (ScheduledImportRequest).
+// The whole run holds the exclusive run lock of the home (RunLockPath), since
 // it stores last-run dates; when another run holds it, this one does nothing but log so. Never
 // raises: an escaping failure is logged at level 0 and reported as Faulted.
 ScheduledImportOutcome RunScheduledImport();
 
-// The same with another import in place of ImportAll(false) (tests).
-using ImportAllAction = std::function<ImportOutcome()>;
+// The same with another import in place of ImportAll (tests).
+using ImportAllAction = std::function<ImportOutcome(const ImportRequest&)>;
 ScheduledImportOutcome RunScheduledImport(const ImportAllAction& importAll);
+
+// What a scheduled run asks for: all linked variables, as the service, test mode off.
+ImportRequest ScheduledImportRequest();
 
 // The file whose lock a run that stores last-run dates holds: in the home, beside the configuration.
 QString RunLockPath();

@@ -236,7 +236,7 @@ void CustomSource::ReadLIMSdata(bool& executionErrorOccured) {
     }
     try {
         QCoreApplication::processEvents();
-        gCommentWriterEnabled = gConfig->Boolean(u"TARGET\\COMMENTWRITER\\ENABLED"_s);
+        mCommentWriterEnabled = gConfig->Boolean(u"TARGET\\COMMENTWRITER\\ENABLED"_s);
         const CustomSourceQuery::Settings settings = querySettings();
         const QString sql = CustomSourceQuery::Build(settings, mStartDate, mEndDate);
         if (mKeepRecords && sql == mRecordsQuery) {

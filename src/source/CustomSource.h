@@ -38,6 +38,8 @@ public:
     void KeepRecordsForTheSameQuery(bool keep) { mKeepRecords = keep; }
     // True when the last ReadLIMSdata served the records of the read before it.
     bool ReusedRecords() const { return mReusedRecords; }
+    // TARGET\COMMENTWRITER\ENABLED as the last read found it: comments are written only when on.
+    bool CommentWriterEnabled() const { return mCommentWriterEnabled; }
     // Why the last open or read failed: the database's text; empty after a read that succeeded.
     const QString& LastFailure() const { return mLastFailure; }
 
@@ -74,5 +76,6 @@ private:
     QString mRecordsQuery; // the query that read mRecords; empty when they are not reusable
     bool mReusedRecords = false;
     bool mKeepRecords = false;
+    bool mCommentWriterEnabled = true;
     QString mLastFailure;
 };

@@ -1,10 +1,9 @@
 #include "target/BLOB_IO.h"
 
 #include "common/CommonGlobals.h"
-#include "logging/ZummsgBoxHandler.h"
-#include "target/ConnectionManager.h"
 #include "target/DbConnection.h"
 #include "target/DbUpdatableRow.h"
+#include "target/TidewellConnections.h"
 #include "util/ZumError.h"
 
 #include <QFile>
@@ -32,46 +31,34 @@ QByteArray readWholeFile(const QString& localPath) {
 namespace BLOB_IO {
 
 bool BLOBPutFile(const QString& localPath, const QString& folderName, const QString& fileName,
-                 bool deleteLocalFile, qint32& id) {
-    ConnectionManager manager;
-    if (!InitConnectionManager(manager)) {
-        gMsgBox->ZumMsgBox(u"Unable to init Tidewell Connection Manager"_s, ZummsgBoxHandler::vbExclamation);
-        return false;
-    }
-    DbConnection connection;
-    manager.ConfigCnn4RIROZIR(connection);
-    QString errorText;
-    if (!OpenConnection(connection, errorText, false)) {
-        gMsgBox->ZumMsgBox(u"Error :\n"_s % errorText, ZummsgBoxHandler::vbExclamation,
-                           u"Failed to connect to Tidewell"_s);
-        return false;
-    }
+                 bool deleteLocalFile, qint32& id, const QString& writeAsUser) {
+    const std::unique_ptr<DbConnection> connection = TidewellConnections(*gConfig).openSchemaOwner();
     if (!QFileInfo(localPath).isFile())
         return false;
-    id = StoreFile(connection, localPath, folderName, fileName);
+    id = StoreFile(*connection, localPath, folderName, fileName, writeAsUser);
     if (deleteLocalFile)
         QFile::remove(localPath); // a file that stays behind does no harm
     return true;
 }
 
-bool BLOBUploadFile(const QString& localPath, const QString& folderName, const QString& fileName,
-                    QString& id) {
+bool BLOBUploadFile(const QString& localPath, const QString& folderName, const QString& fileName, QString& id,
+                    const QString& writeAsUser) {
     id = u"-1"_s;
     qint32 stored = -1;
-    if (!BLOBPutFile(localPath, folderName, fileName, false, stored))
+    if (!BLOBPutFile(localPath, folderName, fileName, false, stored, writeAsUser))
         return false;
     id = QString::number(stored);
     return true;
 }
 
 qint32 StoreFile(DbConnection& schemaOwner, const QString& localPath, const QString& folderName,
-                 const QString& fileName) {
+                 const QString& fileName, const QString& writeAsUser) {
     // Read first: a file that cannot be read leaves the stored row as it was.
     const QByteArray content = readWholeFile(localPath);
     DbUpdatableRow row(schemaOwner, u"FILES"_s,
                        {{u"DIRNAME"_s, folderName.toUpper()}, {u"FILENAME"_s, fileName.toUpper()}});
     row.Load();
-    row.Set(u"AUDITUSER"_s, AuditUserName());
+    row.Set(u"AUDITUSER"_s, AuditUserName(writeAsUser));
     row.Set(u"AUDITTIMESTAMP"_s, QVariant::fromValue(ZumDate::now().roundedToSecond()));
     row.Set(u"FILEDATA"_s, content);
     row.Store();

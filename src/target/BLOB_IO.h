@@ -10,17 +10,17 @@ class DbConnection;
 namespace BLOB_IO {
 
 // Connects to the schema owner with the configured Tidewell settings and stores the local file.
-// Setting and connection failures are shown as message boxes and give false; a missing local file
-// gives false silently. Database errors while storing throw ZumError.
+// Unusable settings, a failed connection and database errors while storing throw ZumError; the
+// caller decides what to show. A missing local file gives false.
 bool BLOBPutFile(const QString& localPath, const QString& folderName, const QString& fileName,
-                 bool deleteLocalFile, qint32& id);
+                 bool deleteLocalFile, qint32& id, const QString& writeAsUser = {});
 // BLOBPutFile keeping the local file; id is the stored row's ID as text, "-1" on failure.
-bool BLOBUploadFile(const QString& localPath, const QString& folderName, const QString& fileName,
-                    QString& id);
+bool BLOBUploadFile(const QString& localPath, const QString& folderName, const QString& fileName, QString& id,
+                    const QString& writeAsUser = {});
 
-// Stores an existing local file through an open schema-owner connection and returns the row's ID.
-// Throws ZumError.
+// Stores an existing local file through an open schema-owner connection and returns the row's ID;
+// writeAsUser is named in the audit column (empty: the interface's own name). Throws ZumError.
 qint32 StoreFile(DbConnection& schemaOwner, const QString& localPath, const QString& folderName,
-                 const QString& fileName);
+                 const QString& fileName, const QString& writeAsUser = {});
 
 } // namespace BLOB_IO

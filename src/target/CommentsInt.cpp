@@ -36,7 +36,7 @@ void CommentsInt::WriteData(const ZumDate& date, qint32 varId, const QString& co
     call.setValue(u"date"_s, QVariant::fromValue(date));
     call.setValue(u"varId"_s, varId);
     call.setValue(u"comment_in"_s, comment);
-    call.setValue(u"audittuser"_s, AuditUserName());
+    call.setValue(u"audittuser"_s, AuditUserName(mWriteAsUser));
     call.Execute();
 }
 
@@ -44,7 +44,7 @@ void CommentsInt::deletecmts(const ZumDate& date, qint32 varId) {
     DbCommand& call = command(mDelete);
     call.setValue(u"date"_s, QVariant::fromValue(date));
     call.setValue(u"varId"_s, varId);
-    call.setValue(u"audituser"_s, AuditUserName());
+    call.setValue(u"audituser"_s, AuditUserName(mWriteAsUser));
     call.Execute();
 }
 

@@ -21,6 +21,8 @@ public:
 
     // The connection stays the caller's and must outlive this object.
     void Connect(DbConnection& connection);
+    // The run's write-as user, named in the audit column; empty: the interface's own name.
+    void WriteAsUser(const QString& user) { mWriteAsUser = user; }
     // The caller keeps the comment within 2000 characters.
     void WriteData(const ZumDate& date, qint32 varId, const QString& comment);
     void deletecmts(const ZumDate& date, qint32 varId);
@@ -28,6 +30,7 @@ public:
     bool NoMatch() const { return true; }
 
 private:
+    QString mWriteAsUser;
     DbCommand& command(const std::unique_ptr<DbCommand>& prepared) const;
 
     std::unique_ptr<DbCommand> mDelete;

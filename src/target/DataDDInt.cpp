@@ -154,7 +154,7 @@ void DataDDInt::DeleteComment(const ZumDate& slotStart, qint32 varId) {
     call.setValue(u"slotstarttime"_s, QVariant::fromValue(slotStart));
     call.setValue(u"varid_2"_s, varId);
     call.setValue(u"slotendtime"_s, QVariant::fromValue(slotEnd(slotStart)));
-    call.setValue(u"audituser"_s, AuditUserName());
+    call.setValue(u"audituser"_s, AuditUserName(mWriteAsUser));
     call.Execute();
 }
 
@@ -164,7 +164,7 @@ void DataDDInt::WriteComment(const ZumDate& slotStart, const ZumDate& dateStamp,
     call.setValue(u"datestamp_1"_s, QVariant::fromValue(dateStamp));
     call.setValue(u"varid_2"_s, varId);
     call.setValue(u"comment_in"_s, comment);
-    call.setValue(u"audituser"_s, AuditUserName());
+    call.setValue(u"audituser"_s, AuditUserName(mWriteAsUser));
     call.setValue(u"slotstarttime"_s, QVariant::fromValue(slotStart));
     call.setValue(u"slotendtime"_s, QVariant::fromValue(slotEnd(slotStart)));
     call.Execute();
@@ -198,7 +198,7 @@ void DataDDInt::DeleteData(const ZumDate& slotStart, qint32 varId) {
     DbCommand& call = command(mDelete);
     call.setValue(u"slotstarttime"_s, QVariant::fromValue(slotStart));
     call.setValue(u"varid"_s, varId);
-    call.setValue(u"audituser"_s, AuditUserName());
+    call.setValue(u"audituser"_s, AuditUserName(mWriteAsUser));
     call.setValue(u"slotendtime"_s, QVariant::fromValue(slotEnd(slotStart)));
     call.Execute();
 }
@@ -210,7 +210,7 @@ void DataDDInt::WriteData(const ZumDate& slotStart, const ZumDate& dateStamp, qi
     call.setValue(u"varid"_s, varId);
     call.setValue(u"value"_s, value);
     call.setValue(u"textvalue"_s, textValue);
-    call.setValue(u"audituser"_s, AuditUserName());
+    call.setValue(u"audituser"_s, AuditUserName(mWriteAsUser));
     call.setValue(u"slotstarttime"_s, QVariant::fromValue(slotStart));
     call.setValue(u"slotendtime"_s, QVariant::fromValue(slotEnd(slotStart)));
     call.setValue(u"status"_s, status);
@@ -235,7 +235,7 @@ void DataDDInt::SetForced(const ZumDate& timestamp, qint32 varId, qint32 forced)
     call.setValue(u"slotstarttime"_s, QVariant::fromValue(slotStart));
     call.setValue(u"slotendtime"_s, QVariant::fromValue(slotEnd(slotStart)));
     call.setValue(u"varid"_s, varId);
-    call.setValue(u"audituser"_s, AuditUserName());
+    call.setValue(u"audituser"_s, AuditUserName(mWriteAsUser));
     call.setValue(u"forced"_s, forced);
     call.Execute();
 }

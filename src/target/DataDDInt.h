@@ -31,6 +31,8 @@ public:
     // The connection stays the caller's; it must outlive this object or the next ConnectTo.
     // Throws ZumError for fewer than one interval per day.
     void ConnectTo(DbConnection& connection, qint32 intervalsPerDay);
+    // The run's write-as user, named in the audit column; empty: the interface's own name.
+    void WriteAsUser(const QString& user) { mWriteAsUser = user; }
 
     void DeleteComment(const ZumDate& slotStart, qint32 varId);
     void WriteComment(const ZumDate& slotStart, const ZumDate& dateStamp, qint32 varId,
@@ -60,6 +62,7 @@ public:
                                       qint32 n);
 
 private:
+    QString mWriteAsUser;
     ZumDate slotEnd(const ZumDate& slotStart) const;
     DbCommand& command(const std::unique_ptr<DbCommand>& prepared) const;
     std::optional<DataValue> seekResult(std::optional<DataValue> found);

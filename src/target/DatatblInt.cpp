@@ -68,7 +68,7 @@ void DatatblInt::deletedtbl(const ZumDate& date, qint32 varId) {
     DbCommand& call = command(mDelete);
     call.setValue(u"date"_s, QVariant::fromValue(date));
     call.setValue(u"varid"_s, varId);
-    call.setValue(u"audituser"_s, AuditUserName());
+    call.setValue(u"audituser"_s, AuditUserName(mWriteAsUser));
     call.Execute();
 }
 
@@ -79,7 +79,7 @@ void DatatblInt::WriteData(const ZumDate& date, qint32 varId, double value, cons
     call.setValue(u"varid"_s, varId);
     call.setValue(u"value"_s, value);
     call.setValue(u"textvalue"_s, textValue);
-    call.setValue(u"audituser"_s, AuditUserName());
+    call.setValue(u"audituser"_s, AuditUserName(mWriteAsUser));
     call.setValue(u"status"_s, status);
     call.Execute();
 }
@@ -88,7 +88,7 @@ void DatatblInt::SetForced(const ZumDate& date, qint32 varId, qint32 forced) {
     DbCommand& call = command(mSetForced);
     call.setValue(u"date"_s, QVariant::fromValue(date));
     call.setValue(u"varid"_s, varId);
-    call.setValue(u"audituser"_s, AuditUserName());
+    call.setValue(u"audituser"_s, AuditUserName(mWriteAsUser));
     call.setValue(u"forced"_s, forced);
     call.Execute();
 }

@@ -22,6 +22,8 @@ public:
 
     // The connection stays the caller's and must outlive this object.
     void Connect(DbConnection& connection);
+    // The run's write-as user, named in the audit column; empty: the interface's own name.
+    void WriteAsUser(const QString& user) { mWriteAsUser = user; }
     // The value of the day; its dateStamp is the date asked for.
     std::optional<DataValue> SeekDateVarId(const ZumDate& date, qint32 varId);
     void deletedtbl(const ZumDate& date, qint32 varId);
@@ -33,6 +35,7 @@ public:
     bool NoMatch() const { return mNoMatch; }
 
 private:
+    QString mWriteAsUser;
     DbCommand& command(const std::unique_ptr<DbCommand>& prepared) const;
 
     bool mNoMatch = true;

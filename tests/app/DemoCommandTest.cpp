@@ -234,6 +234,18 @@ TEST_F(DemoCommandTest, ImportOfTheDemoRangeWritesTheResults) {
     EXPECT_EQ(scalar(u"PLANT2"_s, u"select count(*) from DATADDH where VARID = 201"_s), 8);
 }
 
+// A service run started from the command line is the service's run: it stores last-run dates,
+// and its activity goes to the log only, leaving stdout the one line that says how it ended.
+TEST_F(DemoCommandTest, ServiceRunStoresLastRunsAndPrintsOnlyItsOutcome) {
+    makeDemo();
+    const auto run = cli({u"service-run"_s});
+    ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith(u"Import was successful. See the log: "_s)) << run.out.toStdString();
+    EXPECT_EQ(run.out.count(u'\n'), 1) << run.out.toStdString();
+    EXPECT_EQ(rows(u"RIROZIR"_s, u"select upper(filename) from r7_server_run order by 1"_s),
+              (QList<QVariantList>{{u"PLANT1"_s}, {u"PLANT2"_s}}));
+}
+
 TEST_F(DemoCommandTest, TestImportWithIsoDatesSaysItWritesNothingAndShowsProgress) {
     makeDemo();
     const QDateTime now = QDateTime::currentDateTime();

@@ -107,8 +107,7 @@ TEST_F(CommonGlobalsTest, ProtectedSaveCancelledWritesNothing) {
 
 TEST_F(CommonGlobalsTest, AuditUserFollowsTheWriteAsUser) {
     EXPECT_EQ(AuditUserName(), u"VIA_K47105"_s);
-    gWriteAsUser = u"labuser"_s;
-    EXPECT_EQ(AuditUserName(), u"labuser"_s);
+    EXPECT_EQ(AuditUserName(u"labuser"_s), u"labuser"_s);
 }
 
 TEST_F(CommonGlobalsTest, IgnoreCaseNeedsExactlyTrue) {

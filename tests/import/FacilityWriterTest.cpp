@@ -55,7 +55,6 @@ protected:
         settings.exeName = u"k47105"_s;
         ASSERT_EQ(RunStartup(settings), StartupOutcome::Ready);
         gLogger->Verbosity(9);
-        gWriteAsUser.clear();
         // The writer never touches the root, so PostgreSQL sets need not hold it.
         tidewell = MakeStandInTidewell(GetParam(), {u"PLANT1"_s}, {}, false);
         ASSERT_TRUE(tidewell->IsReady());
@@ -67,7 +66,6 @@ protected:
     void TearDown() override {
         db.reset();
         tidewell.reset();
-        gWriteAsUser.clear();
         ReleaseProcessObjects();
     }
 
@@ -279,8 +277,8 @@ TEST_P(FacilityWriterTest, CommentsAreCutTo2000Characters) {
 }
 
 TEST_P(FacilityWriterTest, AdditionalInfoGoesIntoTheRowOfTheValueWithNullsForEmptyValues) {
-    gWriteAsUser = u"LABWRITER"_s;
     const auto writer = Writer();
+    writer->WriteAsUser(u"LABWRITER"_s);
     for (const QString& type : {u"P"_s, u"H"_s}) {
         SCOPED_TRACE(type.toStdString());
         const QString table = type == u"P"_s ? u"DATATBL_I"_s : u"DATADDH_I"_s;

@@ -80,7 +80,6 @@ TEST_P(ImportFacilitiesTest, AFacilityLeftOutEndsTheRunInErrorAndKeepsItsLastRun
          [&] { Facility(u"ALTER TABLE vardesc_away RENAME TO vardesc"_s); },
          u"its database could not be read: "_s, true},
     };
-    gServiceMode = true;
     gLogger->Verbosity(0);
     gConfig->item(u"SOURCE\\RECOVERY\\ATTEMPTS"_s, u"2"_s);
     gConfig->item(u"SOURCE\\RECOVERY\\SECONDS"_s, u"0"_s);
@@ -90,7 +89,7 @@ TEST_P(ImportFacilitiesTest, AFacilityLeftOutEndsTheRunInErrorAndKeepsItsLastRun
         c.leaveOut();
         logLines.clear();
 
-        EXPECT_EQ(Import(false, RangeStart, RangeEnd), ImportOutcome::Failed);
+        EXPECT_EQ(Import(false, RangeStart, RangeEnd, ImportMode::Service), ImportOutcome::Failed);
         c.restore();
         const QString leftOut =
             u"Facility 'North Plant' ("_s + facility + u") was not imported: "_s + c.reason;

@@ -232,8 +232,13 @@ protected:
     }
 
     // ImportAll with a given range (yyyy-MM-dd HH:mm:ss).
-    static ImportOutcome Import(bool testMode, const QString& start, const QString& end) {
-        return ImportAll(testMode, ImportDateRange{ImportFixtureData::At(start), ImportFixtureData::At(end)});
+    static ImportOutcome Import(bool testMode, const QString& start, const QString& end,
+                                ImportMode mode = ImportMode::Interactive) {
+        ImportRequest request;
+        request.mode = mode;
+        request.testMode = testMode;
+        request.range = ImportDateRange{ImportFixtureData::At(start), ImportFixtureData::At(end)};
+        return ImportAll(request);
     }
 
     // The nine lines after the last "Session Statistics :"; empty when there is none.

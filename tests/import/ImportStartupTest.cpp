@@ -22,6 +22,10 @@ protected:
         root->Close();
         return row.RecordCount() == 1 ? row.DateField(u"LASTRUN"_s) : std::nullopt;
     }
+    static ImportRequest withRange(ImportRequest request, const ZumDate& start, const ZumDate& end) {
+        request.range = ImportDateRange{start, end};
+        return request;
+    }
     QString RangeLine(const QString& from, const QString& to) const {
         return u"Date Range for import into "_s + facility + u" is set to "_s + from + u" to "_s + to;
     }
@@ -108,9 +112,10 @@ TEST_P(ImportStartupTest, ServiceRunContinuesFromTheStoredLastRun) {
     EXPECT_EQ(lastRun(), std::nullopt);
     for (const Run& run : runs) {
         SCOPED_TRACE(run.rangeLine.toStdString());
-        gServiceMode = run.service;
         logLines.clear();
-        ASSERT_EQ(Import(false, run.start, run.end), ImportOutcome::Succeeded);
+        ASSERT_EQ(
+            Import(false, run.start, run.end, run.service ? ImportMode::Service : ImportMode::Interactive),
+            ImportOutcome::Succeeded);
         EXPECT_EQ(Matching(logLines, u"Date Range for import into "_s), QStringList{run.rangeLine});
         EXPECT_TRUE(
             logLines.contains(u"Loaded "_s + QString::number(run.loaded) + u" record(s) from source."_s));
@@ -127,23 +132,54 @@ TEST_P(ImportStartupTest, ServiceWindowsMeetAtWholeSeconds) {
             {{1, u"DAILY"_s, u"250"_s, u"mg/l"_s, {}, {}, {}, u"2026-03-16 05:00:00"_s},
              // Approved after the first run read the source, within its last second.
              {2, u"DAILY"_s, u"260"_s, u"mg/l"_s, {}, {}, {}, u"2026-03-16 06:00:00.900"_s}});
-    gServiceMode = true;
+    ImportRequest request;
+    request.mode = ImportMode::Service;
     const ZumDate firstEnd = At(u"2026-03-16 06:00:00"_s).addDays(0.7 / 86400);
     const ZumDate secondEnd = At(u"2026-03-16 07:00:00"_s).addDays(0.2 / 86400);
 
-    ASSERT_EQ(ImportAll(false, ImportDateRange{At(u"2026-03-16 00:00:00"_s), firstEnd}),
+    ASSERT_EQ(ImportAll(withRange(request, At(u"2026-03-16 00:00:00"_s), firstEnd)),
               ImportOutcome::Succeeded);
     EXPECT_EQ(Matching(logLines, u"Date Range for import into "_s),
               QStringList{RangeLine(u"03/16/2026 00:00:00"_s, u"03/16/2026 06:00:00"_s)});
     EXPECT_EQ(StoredLastRun(), At(u"2026-03-16 06:00:00"_s));
 
     logLines.clear();
-    ASSERT_EQ(ImportAll(false, ImportDateRange{At(u"2026-03-16 00:00:00"_s), secondEnd}),
+    ASSERT_EQ(ImportAll(withRange(request, At(u"2026-03-16 00:00:00"_s), secondEnd)),
               ImportOutcome::Succeeded);
     EXPECT_EQ(Matching(logLines, u"Date Range for import into "_s),
               QStringList{RangeLine(u"03/16/2026 06:00:00"_s, u"03/16/2026 07:00:00"_s)});
     EXPECT_TRUE(logLines.contains(u"Loaded 1 record(s) from source."_s));
     EXPECT_EQ(StoredLastRun(), At(u"2026-03-16 07:00:00"_s));
+}
+
+// The collector's write-as user names what its run writes and the last run it stores; a run of a
+// collector without one writes under the interface's own name.
+TEST_P(ImportStartupTest, TheCollectorsWriteAsUserIsTheRunsAuditUser) {
+    AddVariables({{107, u"P"_s, u"mg/l"_s, 2, u"DAILY"_s}});
+    AddLims({{1, u"L-1"_s, u"2026-03-14 10:00:00"_s}, {2, u"L-2"_s, u"2026-03-15 10:00:00"_s}},
+            {{1, u"DAILY"_s, u"250"_s, u"mg/l"_s, {}, {}, {}, u"2026-03-16 05:00:00"_s},
+             {2, u"DAILY"_s, u"260"_s, u"mg/l"_s, {}, {}, {}, u"2026-03-16 06:30:00"_s}});
+    const auto auditUsers = [this] {
+        QStringList users;
+        for (DbRecordset rows = Rows(u"DATATBL"_s, 107); !rows.EOF_(); rows.MoveNext())
+            users << rows.Field(u"AUDITUSER"_s).toString();
+        std::unique_ptr<DbConnection> root = tidewell->Connect(u"RIROZIR"_s);
+        users << DbRecordset::Open(*root, u"SELECT AUDITUSER FROM r7_server_run"_s)
+                     .Field(u"AUDITUSER"_s)
+                     .toString();
+        return users;
+    };
+    Tidewell(u"RIROZIR"_s, u"UPDATE r7_server SET override_audituser = 'LABUSER' WHERE interface_id = ?"_s,
+             {Collector});
+    ASSERT_EQ(Import(false, u"2026-03-16 00:00:00"_s, u"2026-03-16 06:00:00"_s, ImportMode::Service),
+              ImportOutcome::Succeeded);
+    EXPECT_EQ(auditUsers(), (QStringList{u"LABUSER"_s, u"LABUSER"_s}));
+
+    Tidewell(u"RIROZIR"_s, u"UPDATE r7_server SET override_audituser = NULL WHERE interface_id = ?"_s,
+             {Collector});
+    ASSERT_EQ(Import(false, u"2026-03-16 00:00:00"_s, u"2026-03-16 07:00:00"_s, ImportMode::Service),
+              ImportOutcome::Succeeded);
+    EXPECT_EQ(auditUsers(), (QStringList{u"LABUSER"_s, u"VIA_K47105"_s, u"VIA_K47105"_s}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ImportStartupTest,

@@ -87,11 +87,11 @@ protected:
     }
     void TearDown() override { Stop(); }
 
-    std::unique_ptr<CommonLastRun> ReadAll() {
+    std::unique_ptr<CommonLastRun> ReadAll(bool serviceRun) {
         auto lastRun = std::make_unique<CommonLastRun>();
         lastRun->DefaultStart(defaultStart);
         lastRun->DefaultEnd(defaultEnd);
-        EXPECT_TRUE(lastRun->ReadTidewell(Collector, *root));
+        EXPECT_TRUE(lastRun->ReadTidewell(Collector, *root, serviceRun));
         EXPECT_TRUE(lastRun->ReadTidewellFacilLockDates(u"P1~P2~P3~P4~P5"_s));
         return lastRun;
     }
@@ -101,8 +101,7 @@ protected:
 };
 
 TEST_F(LastRunPeriodTest, ServiceRunsContinueFromTheLastRunButNotBeforeTheLockDate) {
-    gServiceMode = true;
-    const auto lastRun = ReadAll();
+    const auto lastRun = ReadAll(true);
     struct Case {
         QString facility;
         ZumDate start;
@@ -133,7 +132,7 @@ TEST_F(LastRunPeriodTest, ServiceRunsContinueFromTheLastRunButNotBeforeTheLockDa
 }
 
 TEST_F(LastRunPeriodTest, InteractiveRunsStartAtTheDefaultStart) {
-    const auto lastRun = ReadAll();
+    const auto lastRun = ReadAll(false);
     EXPECT_EQ(lastRun->startdate(u"P1"_s), at(u"2009-04-30 00:00:00"_s)); // the lock date is later
     EXPECT_EQ(lastRun->startdate(u"P3"_s), defaultStart);
     EXPECT_TRUE(LogMessages().filter(u"Last Run Date for facility"_s).isEmpty());
@@ -217,7 +216,7 @@ TEST_P(LastRunPersistTest, StoresOneRowPerFacilityAndQueuesACalculation) {
                              u" for dates from 05/01/2009 00:00:00 to 05/10/2009 06:00:00"_s));
 
     // The next run updates the same row; the shifted request starts the evening before.
-    gWriteAsUser = u"LABUSER"_s;
+    lastRun.WriteAsUser(u"LABUSER"_s);
     gConfig->item(u"OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE"_s, u"-60"_s);
     const ZumDate second = at(u"2009-05-11 06:00:00"_s);
     ASSERT_TRUE(lastRun.PersistLastRunDate(Collector, facility, second));
@@ -261,9 +260,8 @@ TEST_P(LastRunPersistTest, AQuotedFacilityKeyIsStoredAndFoundAsItIs) {
     EXPECT_EQ(Rows(u"select * from r7_server_run"_s).RecordCount(), 2);
     EXPECT_EQ(Rows(u"select * from CALCQUEUE where facility = 'O''HARA'"_s).RecordCount(), 2);
 
-    gServiceMode = true;
     CommonLastRun reader;
-    ASSERT_TRUE(reader.ReadTidewell(Collector, *root));
+    ASSERT_TRUE(reader.ReadTidewell(Collector, *root, true));
     EXPECT_EQ(reader.startdate(quoted), at(u"2009-05-12 06:00:00"_s));
     EXPECT_EQ(reader.startdate(facility), reader.enddate(facility)); // the other collector's row
 }
@@ -284,11 +282,10 @@ TEST_P(LastRunPersistTest, NothingIsStoredWithoutAUsableConnection) {
 // The window has one precision: whole seconds, cut down. A stored date with a fraction starts the
 // next run at its whole second, and the stored end is exactly the window's end.
 TEST_P(LastRunPersistTest, WindowsAreWholeSecondsAndTheStoredEndIsTheirEnd) {
-    gServiceMode = true;
     LastRunRow(Collector, facility, u"'2009-05-01 10:00:00.600'"_s);
     CommonLastRun lastRun;
     lastRun.DefaultEnd(at(u"2009-05-01 10:30:00"_s).addDays(0.7 / 86400));
-    ASSERT_TRUE(lastRun.ReadTidewell(Collector, *root));
+    ASSERT_TRUE(lastRun.ReadTidewell(Collector, *root, true));
     EXPECT_EQ(lastRun.startdate(facility), at(u"2009-05-01 10:00:00"_s));
     const ZumDate end = lastRun.enddate(facility);
     EXPECT_EQ(end, at(u"2009-05-01 10:30:00"_s));
@@ -296,7 +293,7 @@ TEST_P(LastRunPersistTest, WindowsAreWholeSecondsAndTheStoredEndIsTheirEnd) {
     ASSERT_TRUE(lastRun.PersistLastRunDate(Collector, facility, end));
     EXPECT_EQ(Rows(u"select LASTRUN from r7_server_run"_s).DateField(u"LASTRUN"_s), end);
     CommonLastRun next;
-    ASSERT_TRUE(next.ReadTidewell(Collector, *root));
+    ASSERT_TRUE(next.ReadTidewell(Collector, *root, true));
     EXPECT_EQ(next.startdate(facility), end);
 
     CommonLastRun fresh; // both defaults are the present time, to the second
@@ -305,13 +302,12 @@ TEST_P(LastRunPersistTest, WindowsAreWholeSecondsAndTheStoredEndIsTheirEnd) {
 
 // Overlapping runs of old left two rows for a facility: the latest date counts, with a warning.
 TEST_P(LastRunPersistTest, DuplicateRowsGiveTheLatestDate) {
-    gServiceMode = true;
     LastRunRow(Collector, facility, u"'2009-05-01 10:00:00'"_s);
     LastRunRow(Collector, facility, u"'2009-05-05 00:00:00'"_s);
     LastRunRow(Collector, facility, u"'2009-05-03 00:00:00'"_s);
     LastRunRow(Collector, u"P9"_s, u"'2009-05-04 00:00:00'"_s);
     CommonLastRun lastRun;
-    EXPECT_TRUE(lastRun.ReadTidewell(Collector, *root));
+    EXPECT_TRUE(lastRun.ReadTidewell(Collector, *root, true));
     EXPECT_EQ(lastRun.startdate(facility), at(u"2009-05-05 00:00:00"_s));
     EXPECT_EQ(lastRun.startdate(u"P9"_s), at(u"2009-05-04 00:00:00"_s));
     const QStringList warnings = LogMessages().filter(

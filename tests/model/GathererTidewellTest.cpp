@@ -294,7 +294,8 @@ TEST_P(GathererTidewellTest, LimitFacilityIsComparedInUpperCase) {
     EXPECT_EQ(quoted.FacilID2FacilNameHash()->Count(), 0);
 }
 
-TEST_P(GathererTidewellTest, UnusableConnectionSettingsSkipEveryFacilityWithAMessage) {
+// The gatherer names the skipped facilities; the import start-up shows the message for each.
+TEST_P(GathererTidewellTest, UnusableConnectionSettingsSkipEveryFacility) {
     for (const QString& type : {u"9"_s, u"x"_s}) {
         SCOPED_TRACE(type.toStdString());
         boxes.clear();
@@ -303,9 +304,8 @@ TEST_P(GathererTidewellTest, UnusableConnectionSettingsSkipEveryFacilityWithAMes
         EXPECT_TRUE(gatherer.ReadTidewell(Collector, *root));
         EXPECT_EQ(gatherer.TotalVariable(), 0);
         EXPECT_EQ(gatherer.FacilID2FacilNameHash()->Count(), 3);
-        EXPECT_EQ(boxes, QStringList(3, u"Unable to init Tidewell Connection Manager"_s));
-        EXPECT_EQ(boxStyles, QList<int>(3, ZummsgBoxHandler::vbExclamation));
-        boxStyles.clear();
+        EXPECT_EQ(gatherer.FacilitiesSkippedForSettings().size(), 3);
+        EXPECT_TRUE(boxes.isEmpty());
     }
 }
 

@@ -185,13 +185,14 @@ TEST_F(ScheduleTest, ScheduleTextThatIsNotANumberFallsBackToTheDefault) {
 // A runner whose due wake-ups run the real scheduled import, with ImportAll replaced.
 class ScheduledImportTest : public ScheduleTest {
 protected:
-    std::unique_ptr<CommonNTSERVICE> MakeImportingRunner(ImportAllAction importAll) {
+    std::unique_ptr<CommonNTSERVICE> MakeImportingRunner(std::function<ImportOutcome()> importAll) {
         return std::make_unique<CommonNTSERVICE>([this] { return now; },
                                                  [this, importAll] {
-                                                     return RunScheduledImport([this, importAll] {
-                                                         ++imports;
-                                                         return importAll();
-                                                     });
+                                                     return RunScheduledImport(
+                                                         [this, importAll](const ImportRequest&) {
+                                                             ++imports;
+                                                             return importAll();
+                                                         });
                                                  });
     }
 };
@@ -306,18 +307,23 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Scheduled import failed: bad_alloc stand-in"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
-// The command line runs it outside service mode; the import is the service's all the same.
-TEST_F(ScheduledImportTest, ImportRunsInServiceMode) {
+// The command line runs it outside service mode; the import is the service's all the same, and
+// the process stays what it was.
+TEST_F(ScheduledImportTest, ImportRunsAsTheService) {
     gServiceMode = false;
-    bool seen = false;
-    EXPECT_EQ(RunScheduledImport([&seen] {
-                  seen = gServiceMode;
+    std::optional<ImportRequest> seen;
+    EXPECT_EQ(RunScheduledImport([&seen](const ImportRequest& request) {
+                  seen = request;
                   return ImportOutcome::Failed;
               }),
               ScheduledImportOutcome::Failed);
-    EXPECT_TRUE(seen);
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(seen->mode, ImportMode::Service);
+    EXPECT_FALSE(seen->testMode);
+    EXPECT_FALSE(seen->range.has_value());
+    EXPECT_FALSE(seen->selectedVariables);
     EXPECT_FALSE(gServiceMode);
-    EXPECT_EQ(RunScheduledImport([]() -> ImportOutcome { throw ZumError(1, u"x"_s); }),
+    EXPECT_EQ(RunScheduledImport([](const ImportRequest&) -> ImportOutcome { throw ZumError(1, u"x"_s); }),
               ScheduledImportOutcome::Faulted);
     EXPECT_FALSE(gServiceMode);
 }
@@ -326,7 +332,7 @@ TEST_F(ScheduledImportTest, ImportRunsInServiceMode) {
 // nothing but log it; the lock goes with the run that held it.
 TEST_F(ScheduledImportTest, ARunWhileAnotherHoldsTheHomeIsSkipped) {
     int calls = 0;
-    const ImportAllAction count = [&calls] {
+    const ImportAllAction count = [&calls](const ImportRequest&) {
         ++calls;
         return ImportOutcome::Succeeded;
     };
@@ -338,9 +344,9 @@ TEST_F(ScheduledImportTest, ARunWhileAnotherHoldsTheHomeIsSkipped) {
         EXPECT_EQ(Messages().last(), u"Scheduled import skipped: another run is in progress."_s);
     }
     // While a run imports, the lock is its own.
-    EXPECT_EQ(RunScheduledImport([&] {
+    EXPECT_EQ(RunScheduledImport([&](const ImportRequest& request) {
                   EXPECT_TRUE(ExclusiveRunLock(RunLockPath()).HeldElsewhere());
-                  return count();
+                  return count(request);
               }),
               ScheduledImportOutcome::Succeeded);
     EXPECT_EQ(calls, 1);

@@ -391,18 +391,18 @@ TEST_F(CustomSourceTest, ReadRefreshesTheCommentWriterSwitch) {
         {u"FALSE", false}, {u"true", true}, {u"0", false}, {u" -1 ", true}, {u"False ", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.value).toStdString());
-        gCommentWriterEnabled = !c.enabled;
         gConfig->item(u"TARGET\\COMMENTWRITER\\ENABLED"_s, QString::fromUtf16(c.value));
         Read();
-        EXPECT_EQ(gCommentWriterEnabled, c.enabled);
+        EXPECT_EQ(source.CommentWriterEnabled(), c.enabled);
     }
     // Not a boolean: no reason to fail the read (and retry it as a lost connection); the default
     // is used and said once.
-    gCommentWriterEnabled = false;
+    gConfig->item(u"TARGET\\COMMENTWRITER\\ENABLED"_s, u"FALSE"_s);
+    Read();
     gConfig->item(u"TARGET\\COMMENTWRITER\\ENABLED"_s, u"maybe"_s);
     Read();
     Read();
-    EXPECT_TRUE(gCommentWriterEnabled);
+    EXPECT_TRUE(source.CommentWriterEnabled());
     EXPECT_EQ(
         LogMessagesStartingWith(u"TARGET\\COMMENTWRITER\\ENABLED = 'maybe' is not TRUE or FALSE"_s).size(),
         1);

@@ -11,6 +11,7 @@
 #include "support/TestSupport.h"
 #include "target/DbConnection.h"
 #include "target/DbRecordset.h"
+#include "target/TidewellConnections.h"
 #include "util/ZumError.h"
 
 #include <QFile>
@@ -43,7 +44,6 @@ protected:
     void tearDownProcess() {
         ReleaseProcessObjects();
         gServiceMode = false;
-        gTidewellDbType = 0;
     }
 
     QString localFile(const QString& name, const QByteArray& content) {
@@ -105,7 +105,7 @@ TEST_P(BlobIoTest, StoringAgainReplacesTheContentAndKeepsTheId) {
     ASSERT_TRUE(BLOB_IO::BLOBUploadFile(path, u"k47105/help"_s, u"help.chm"_s, id));
     EXPECT_NE(id, u"-1"_s);
     EXPECT_TRUE(QFile::exists(path));
-    EXPECT_EQ(gTidewellDbType, mSet->DbType());
+    EXPECT_EQ(TidewellConnections(*gConfig).databaseType(), mSet->DbType());
 
     DbRecordset row = files(u"K47105/HELP"_s, u"HELP.CHM"_s);
     ASSERT_EQ(row.RecordCount(), 1);
@@ -116,10 +116,8 @@ TEST_P(BlobIoTest, StoringAgainReplacesTheContentAndKeepsTheId) {
 
     const QByteArray second = QByteArray("version 2\n") + everyByte(1);
     localFile(u"help.chm"_s, second);
-    gWriteAsUser = u"UPLOADER"_s;
     QString againId;
-    ASSERT_TRUE(BLOB_IO::BLOBUploadFile(path, u"K47105/Help"_s, u"HELP.chm"_s, againId));
-    gWriteAsUser.clear();
+    ASSERT_TRUE(BLOB_IO::BLOBUploadFile(path, u"K47105/Help"_s, u"HELP.chm"_s, againId, u"UPLOADER"_s));
     EXPECT_EQ(againId, id);
     row = files(u"K47105/HELP"_s, u"HELP.CHM"_s);
     ASSERT_EQ(row.RecordCount(), 1);
@@ -166,7 +164,7 @@ TEST_P(BlobIoTest, AMissingLocalFileFailsSilently) {
 INSTANTIATE_TEST_SUITE_P(Backends, BlobIoTest, testing::Values(DbBackend::Sqlite, DbBackend::Postgres),
                          BackendParamName);
 
-// Settings and connection failures are message boxes; nothing needs a database set.
+// Settings and connection failures reach the caller as errors; nothing needs a database set.
 class BlobIoSettingsTest : public testing::Test, protected StoredFilesFixture {
 protected:
     void SetUp() override {
@@ -178,18 +176,27 @@ protected:
     }
     void TearDown() override { tearDownProcess(); }
 
+    // The error BLOBUploadFile raised, with the id it left.
+    std::optional<ZumError> uploadError(QString& id) {
+        try {
+            BLOB_IO::BLOBUploadFile(mPath, u"help"_s, u"help.chm"_s, id);
+        } catch (const ZumError& error) {
+            return error;
+        }
+        return std::nullopt;
+    }
+
     QString mPath;
 };
 
-TEST_F(BlobIoSettingsTest, UnusableSettingsShowTheInitMessage) {
+TEST_F(BlobIoSettingsTest, UnusableSettingsRaiseTheInitMessage) {
     gConfig->item(u"TIDEWELL\\TIDEWELL_CONNECTION_PROVIDER"_s, u"  "_s);
     QString id;
-    EXPECT_FALSE(BLOB_IO::BLOBUploadFile(mPath, u"help"_s, u"help.chm"_s, id));
+    const std::optional<ZumError> error = uploadError(id);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->text(), u"Unable to init Tidewell Connection Manager"_s);
     EXPECT_EQ(id, u"-1"_s);
-    ASSERT_EQ(mBoxes.size(), 1);
-    EXPECT_EQ(mBoxes[0].prompt, u"Unable to init Tidewell Connection Manager"_s);
-    EXPECT_EQ(mBoxes[0].style, int(ZummsgBoxHandler::vbExclamation));
-    EXPECT_FALSE(mBoxes[0].title.has_value());
+    EXPECT_TRUE(mBoxes.isEmpty());
 }
 
 // Raised to the caller, naming the key; a type no backend knows is refused the same way.
@@ -202,15 +209,14 @@ TEST_F(BlobIoSettingsTest, ANonNumericTypeIsAConversionError) {
     EXPECT_TRUE(mBoxes.isEmpty());
 }
 
-TEST_F(BlobIoSettingsTest, AFailedConnectionShowsTheErrorText) {
+TEST_F(BlobIoSettingsTest, AFailedConnectionRaisesTheDriverError) {
     QString id;
-    EXPECT_FALSE(BLOB_IO::BLOBUploadFile(mPath, u"help"_s, u"help.chm"_s, id));
+    const std::optional<ZumError> error = uploadError(id);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_FALSE(error->driverErrors().isEmpty());
+    EXPECT_TRUE(TidewellConnections::errorText(*error).contains(u" - "_s));
     EXPECT_EQ(id, u"-1"_s);
-    ASSERT_EQ(mBoxes.size(), 1);
-    EXPECT_TRUE(mBoxes[0].prompt.startsWith(u"Error :\n"_s)) << qPrintable(mBoxes[0].prompt);
-    EXPECT_TRUE(mBoxes[0].prompt.contains(u" - "_s)) << qPrintable(mBoxes[0].prompt);
-    EXPECT_EQ(mBoxes[0].style, int(ZummsgBoxHandler::vbExclamation));
-    EXPECT_EQ(mBoxes[0].title, u"Failed to connect to Tidewell"_s);
+    EXPECT_TRUE(mBoxes.isEmpty());
     EXPECT_TRUE(QFile::exists(mPath));
 }
 

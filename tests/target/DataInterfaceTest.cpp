@@ -85,7 +85,6 @@ TEST(DataDDIntSlotTest, UnusableBeforeConnectingAndWithoutIntervals) {
 class DataInterfaceTest : public testing::TestWithParam<DbBackend> {
 protected:
     void SetUp() override {
-        gWriteAsUser.clear();
         if (GetParam() == DbBackend::Postgres)
             K47105_REQUIRE_TEST_PG();
         // These tests never touch the root, so PostgreSQL sets need not hold it.
@@ -94,7 +93,6 @@ protected:
         mDb = mSet->Connect(u"PLANT1"_s);
         ASSERT_TRUE(mDb);
     }
-    void TearDown() override { gWriteAsUser.clear(); }
 
     qint64 rowCount(const QString& table, qint32 varId) {
         DbRecordset rows =
@@ -237,7 +235,7 @@ TEST_P(DataInterfaceTest, ForcedFlagAndStatusFindTheSlotOfARawTimestamp) {
     EXPECT_EQ(found->dateStamp, at(10, 17));
 
     // The same status again writes nothing: the other write-as user never reaches the row.
-    gWriteAsUser = u"SOMEONE_ELSE"_s;
+    dd.WriteAsUser(u"SOMEONE_ELSE"_s);
     EXPECT_TRUE(dd.SetStatus(at(10, 16), varId, 3));
     EXPECT_EQ(dd.SeekData(slot, varId)->auditUser, u"VIA_K47105"_s);
     EXPECT_TRUE(dd.SetStatus(at(10, 16), varId, 4));
@@ -345,7 +343,7 @@ TEST_P(DataInterfaceTest, DailyValuesThroughDatatblInt) {
     daily.SetForced(day, varId, 1);
     EXPECT_EQ(daily.SeekDateVarId(day, varId)->forced, 1);
 
-    gWriteAsUser = u"SOMEONE_ELSE"_s;
+    daily.WriteAsUser(u"SOMEONE_ELSE"_s);
     daily.SetStatus(day, varId, 1); // already 1: nothing written
     EXPECT_EQ(daily.SeekDateVarId(day, varId)->auditUser, u"VIA_K47105"_s);
     daily.SetStatus(day, varId, 4);
@@ -386,9 +384,9 @@ TEST_P(DataInterfaceTest, DailyCommentsThroughCommentsInt) {
 TEST_P(DataInterfaceTest, QuotesAndSemicolonsStayData) {
     const QString user = u"O'Brien; DROP TABLE DATADDH; --"_s;
     const QString text = u"it's; 5 -- '"_s;
-    gWriteAsUser = user;
     DataDDInt dd;
     dd.ConnectTo(*mDb, 24);
+    dd.WriteAsUser(user);
     dd.WriteData(at(10, 0), at(10, 5), 71, 5.0, text, 0);
     dd.WriteComment(at(10, 0), at(10, 5), 71, text);
     const std::optional<DataValue> found = dd.SeekData(at(10, 0), 71);
@@ -402,16 +400,18 @@ TEST_P(DataInterfaceTest, QuotesAndSemicolonsStayData) {
 
     DatatblInt daily;
     daily.Connect(*mDb);
+    daily.WriteAsUser(user);
     daily.WriteData(at(0, 0), 71, 5.0, text, 0);
     EXPECT_EQ(daily.SeekDateVarId(at(0, 0), 71)->auditUser, user);
     CommentsInt comments;
     comments.Connect(*mDb);
+    comments.WriteAsUser(user);
     comments.WriteData(at(0, 0), 71, text);
     EXPECT_EQ(rowCount(u"DATATBL_C"_s, 71), 1);
     EXPECT_EQ(rowCount(u"DATADDH"_s, 71), 1);
 
     // A user name beyond the column's 50 characters is refused before anything is written.
-    gWriteAsUser = QString(51, u'u');
+    dd.WriteAsUser(QString(51, u'u'));
     EXPECT_THROW(dd.WriteData(at(11, 0), at(11, 0), 71, 5.0, text, 0), ZumError);
     EXPECT_EQ(rowCount(u"DATADDH"_s, 71), 1);
 }
