@@ -74,7 +74,7 @@ int RunStartedCommand(const CliCommandLine& commandLine, const std::optional<Imp
                      qPrintable(ConfigurationProblem(gApp.ConfigFilePath())));
         return 1;
     }
-    gWindows = &windows;
+    InstallWindows(&windows);
     gMsgBox->setSilentEcho([&windows](const QString& line) {
         windows.ImportProgress()->Hide(); // a message box line never ends up behind the progress line
         std::fputs(qPrintable(line + u'\n'), stderr);

@@ -51,12 +51,19 @@ std::optional<TidewellConnections> configuredTidewellConnections() {
 
 } // namespace
 
+void InstallWindows(CoreWindows* windows) {
+    gWindows = windows;
+    if (gMsgBox)
+        gMsgBox->setPrompt(windows);
+}
+
 void CreateProcessObjects() {
     // The configuration holds a pointer to the logger: release in reverse order.
     ReleaseProcessObjects();
     gNetInfo = std::make_unique<NetInfo>();
     gLogger = std::make_unique<ZumLoggerTXT>();
     gMsgBox = std::make_unique<ZummsgBoxHandler>();
+    gMsgBox->setPrompt(gWindows);
     gConfig = std::make_unique<ZumConfiguration>();
     gServiceMode = false;
     gHelpFile.clear();

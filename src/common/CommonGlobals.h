@@ -37,9 +37,11 @@ extern ProgramLocation gApp;
 // the list and the connect window away; what a run does depends on its ImportRequest instead.
 extern bool gServiceMode;
 extern QString gHelpFile;
-// The main window (or a stand-in without windows); null in service mode.
+// The main window (or a stand-in without windows); null in service mode. Set with InstallWindows.
 extern CoreWindows* gWindows;
 
+// Makes windows (null: none) the one place the core asks a person, message boxes included.
+void InstallWindows(CoreWindows* windows);
 // Creates the process-wide objects afresh (start-up, and tests that need a clean process state).
 void CreateProcessObjects();
 void ReleaseProcessObjects();

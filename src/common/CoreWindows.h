@@ -1,5 +1,7 @@
 #pragma once
 
+#include "logging/MessageBoxPrompt.h"
+
 #include <QString>
 #include <memory>
 #include <optional>
@@ -11,7 +13,9 @@ class ZumDate;
 
 // What the core needs from a window system. The GUI implements it with real windows;
 // service mode and the command line install implementations without windows.
-class CoreWindows {
+// Its message boxes are shown only through the message box handler (gMsgBox), which keeps
+// silent runs silent.
+class CoreWindows : public MessageBoxPrompt {
 public:
     virtual ~CoreWindows() = default;
 
@@ -22,10 +26,6 @@ public:
 
     // Modal configuration password prompt; false when the user cancelled.
     virtual bool AskConfigurationPassword() = 0;
-
-    // A standard message box; returns the answer code (1 OK .. 7 No).
-    virtual int ShowMessageBox(const QString& prompt, int style, const std::optional<QString>& title,
-                               const std::optional<QString>& helpFile, const std::optional<int>& context) = 0;
 
     // Opens a help page (a file path); failures are ignored.
     virtual void ShowHelpPage(const QString& path) = 0;

@@ -1,5 +1,6 @@
 #include "logging/ZummsgBoxHandler.h"
 
+#include "logging/MessageBoxPrompt.h"
 #include "logging/ZumLoggerTXT.h"
 
 #include <array>
@@ -10,8 +11,8 @@ int ZummsgBoxHandler::ZumMsgBox(const QString& prompt, int style, const std::opt
                                 const std::optional<QString>& helpFile, const std::optional<int>& context) {
     if (mSilent)
         return silentBox(prompt, style, title, helpFile, context);
-    if (mShower)
-        return mShower(prompt, style, title, helpFile, context);
+    if (mPrompt)
+        return mPrompt->ShowMessageBox(prompt, style, title, helpFile, context);
     return DefaultAnswer(style);
 }
 

@@ -4,16 +4,13 @@
 #include <functional>
 #include <optional>
 
+class MessageBoxPrompt;
 class ZumLoggerTXT;
 
-// The one path to message boxes. Interactive: a real box through the shower the program
+// The one path to message boxes. Interactive: a real box through the prompt the program
 // installs. Silent: the box goes to the log and answers itself.
 class ZummsgBoxHandler {
 public:
-    using BoxShower =
-        std::function<int(const QString& prompt, int style, const std::optional<QString>& title,
-                          const std::optional<QString>& helpFile, const std::optional<int>& context)>;
-
     enum Answer { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5, vbYes = 6, vbNo = 7 };
     enum Style {
         vbOKOnly = 0,
@@ -39,7 +36,7 @@ public:
     bool SilentOperation() const { return mSilent; }
 
     // Shows interactive boxes; without one, interactive boxes answer with their default button.
-    void setBoxShower(BoxShower shower) { mShower = std::move(shower); }
+    void setPrompt(MessageBoxPrompt* prompt) { mPrompt = prompt; }
     // Silent boxes are also handed, line by line, to this echo (the command line prints them).
     void setSilentEcho(std::function<void(const QString&)> echo) { mEcho = std::move(echo); }
 
@@ -54,6 +51,6 @@ private:
     ZumLoggerTXT* mLogger = nullptr;
     bool mSilent = false;
     int mAnswer = -1;
-    BoxShower mShower;
+    MessageBoxPrompt* mPrompt = nullptr;
     std::function<void(const QString&)> mEcho;
 };

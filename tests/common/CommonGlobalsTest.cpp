@@ -4,8 +4,10 @@
 #include "common/CoreWindows.h"
 #include "config/ZumConfiguration.h"
 #include "logging/ZumLoggerTXT.h"
+#include "logging/ZummsgBoxHandler.h"
 #include "support/RecordingWindows.h"
 #include "support/TestSupport.h"
+#include "target/DbConnection.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -27,10 +29,10 @@ protected:
         settings.appFolder = home.path();
         settings.exeName = u"k47105"_s;
         ASSERT_EQ(RunStartup(settings), StartupOutcome::Ready);
-        gWindows = &windows;
+        InstallWindows(&windows);
     }
     void TearDown() override {
-        gWindows = nullptr;
+        InstallWindows(nullptr);
         ReleaseProcessObjects();
     }
     QStringList logMessages() const {
@@ -66,6 +68,18 @@ TEST_F(CommonGlobalsTest, ActivityListIsEmptiedPast20000Lines) {
     ReportActivity(u"line 20001"_s, 0);
     EXPECT_TRUE(windows.lines.isEmpty());
     EXPECT_EQ(windows.clears, 1);
+}
+
+// The installed windows are where the core's message boxes go, also from a handler created later.
+TEST_F(CommonGlobalsTest, CoreMessageBoxesReachTheInstalledWindows) {
+    EXPECT_EQ(OpenSchemaOwnerConnection(false), nullptr); // no Tidewell server here
+    ASSERT_EQ(windows.boxes.size(), 1);
+    EXPECT_TRUE(windows.boxes[0].startsWith(u"Error :"_s));
+
+    CreateProcessObjects();
+    gMsgBox->ZumMsgBox(u"Again"_s);
+    EXPECT_EQ(windows.boxes.size(), 2);
+    EXPECT_EQ(windows.boxes.last(), u"Again"_s);
 }
 
 TEST_F(CommonGlobalsTest, SaveRightAfterStartUpWritesTheClampedSettings) {

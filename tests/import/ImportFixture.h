@@ -84,12 +84,7 @@ protected:
         ASSERT_EQ(RunStartup(settings), StartupOutcome::Ready);
         gLogger->Verbosity(1);
         gLogger->setLineListener([this](const QString& line) { logLines << line; });
-        gWindows = &windows;
-        gMsgBox->setBoxShower([this](const QString& prompt, int style, const std::optional<QString>& title,
-                                     const std::optional<QString>& helpFile,
-                                     const std::optional<int>& context) {
-            return windows.ShowMessageBox(prompt, style, title, helpFile, context);
-        });
+        InstallWindows(&windows);
 
         StandInTidewell::Options options;
         options.collector = QString::number(Collector);
@@ -111,7 +106,7 @@ protected:
     virtual QStringList FacilityList() const { return {QStringLiteral("PLANT1=North Plant")}; }
 
     void TearDown() override {
-        gWindows = nullptr;
+        InstallWindows(nullptr);
         gServiceMode = false;
         tidewell.reset();
         lims.reset();

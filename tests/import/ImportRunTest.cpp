@@ -312,7 +312,7 @@ TEST_P(ImportRunTest, SourceThatFailsTwiceIsRetriedAndCounted) {
     const QString away = file + u".away"_s;
     ASSERT_TRUE(QFile::rename(file, away));
     SourceRestoringWindows restoring(away, file);
-    gWindows = &restoring;
+    InstallWindows(&restoring);
 
     ASSERT_EQ(Import(false, RangeStart, RangeEnd), ImportOutcome::Succeeded);
     EXPECT_TRUE(restoring.restored);
@@ -431,7 +431,7 @@ TEST_P(ImportRunTest, ALostSessionGoesThroughRecoveryAndLosesNothing) {
         Facility(u"SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
                  u"AND pid <> pg_backend_pid()"_s);
     });
-    gWindows = &killing;
+    InstallWindows(&killing);
 
     ASSERT_EQ(Import(false, RangeStart, RangeEnd), ImportOutcome::Succeeded);
     const QStringList& lines = killing.lines;

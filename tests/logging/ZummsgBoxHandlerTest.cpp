@@ -1,6 +1,7 @@
 #include "logging/ZummsgBoxHandler.h"
 
 #include "logging/ZumLoggerTXT.h"
+#include "support/RecordingBoxes.h"
 #include "support/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -72,20 +73,27 @@ TEST(MsgBoxSilent, WritesTheBoxToTheLogAndPresetServesOneBox) {
     EXPECT_EQ(lines, expected);
 }
 
-TEST(MsgBoxInteractive, ShowerGetsOnlyGivenPartsAndPresetIsIgnored) {
+TEST(MsgBoxInteractive, PromptGetsOnlyGivenPartsAndPresetIsIgnored) {
     ZummsgBoxHandler handler;
-    std::optional<QString> seenTitle = u"unset"_s;
-    std::optional<int> seenContext = 99;
-    handler.setBoxShower([&](const QString&, int, const std::optional<QString>& title,
-                             const std::optional<QString>&, const std::optional<int>& context) {
-        seenTitle = title;
-        seenContext = context;
-        return 2;
-    });
+    RecordingBoxes prompt;
+    prompt.answer = 2;
+    handler.setPrompt(&prompt);
     handler.Answer(6);
     EXPECT_EQ(handler.ZumMsgBox(u"Sure?"_s, 1), 2);
-    EXPECT_FALSE(seenTitle.has_value());
-    EXPECT_FALSE(seenContext.has_value());
+    ASSERT_EQ(prompt.boxes.size(), 1);
+    EXPECT_EQ(prompt.boxes[0].prompt, u"Sure?"_s);
+    EXPECT_EQ(prompt.boxes[0].style, 1);
+    EXPECT_FALSE(prompt.boxes[0].title.has_value());
+    EXPECT_FALSE(prompt.boxes[0].context.has_value());
+}
+
+TEST(MsgBoxSilent, PromptIsNeverAsked) {
+    ZummsgBoxHandler handler;
+    RecordingBoxes prompt;
+    handler.setPrompt(&prompt);
+    handler.SilentOperation(true);
+    EXPECT_EQ(handler.ZumMsgBox(u"Sure?"_s, 4 + 256), 7);
+    EXPECT_TRUE(prompt.boxes.isEmpty());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "model/CollectorInfo.h"
 #include "model/CommonVarGatherer.h"
 #include "support/PostgresTestDatabase.h"
+#include "support/RecordingBoxes.h"
 #include "support/StandInDatabases.h"
 #include "support/TestSupport.h"
 #include "target/DbConnection.h"
@@ -36,12 +37,7 @@ protected:
         settings.appFolder = home.path();
         settings.exeName = u"k47105"_s;
         ASSERT_EQ(RunStartup(settings), StartupOutcome::Ready);
-        gMsgBox->setBoxShower([this](const QString& prompt, int style, const std::optional<QString>&,
-                                     const std::optional<QString>&, const std::optional<int>&) {
-            boxes << prompt;
-            boxStyles << style;
-            return int(ZummsgBoxHandler::vbOK);
-        });
+        gMsgBox->setPrompt(&boxes);
     }
     void Stop() { ReleaseProcessObjects(); }
 
@@ -70,8 +66,7 @@ protected:
     QTemporaryDir home;
     std::unique_ptr<StandInTidewell> tidewell;
     std::unique_ptr<DbConnection> root;
-    QStringList boxes;
-    QList<int> boxStyles;
+    RecordingBoxes boxes;
 };
 
 // --- The collector row and its time zone (SQLite) ---
@@ -230,7 +225,7 @@ TEST_P(GathererTidewellTest, GathersLinkedVariablesNamesAndAdditionalInfoColumns
     CommonVarGatherer gatherer;
     ASSERT_TRUE(gatherer.ReadTidewell(Collector, *root));
     EXPECT_EQ(gatherer.CollectorID(), Collector);
-    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(boxes.boxes.isEmpty());
 
     const QString p1 = Key(u"PLANT1"_s).toUpper();
     const QString p2 = Key(u"plant2"_s).toUpper();
@@ -298,14 +293,14 @@ TEST_P(GathererTidewellTest, LimitFacilityIsComparedInUpperCase) {
 TEST_P(GathererTidewellTest, UnusableConnectionSettingsSkipEveryFacility) {
     for (const QString& type : {u"9"_s, u"x"_s}) {
         SCOPED_TRACE(type.toStdString());
-        boxes.clear();
+        boxes.boxes.clear();
         gConfig->item(u"TIDEWELL\\TIDEWELL_CONNECTION_DBTYPE"_s, type);
         CommonVarGatherer gatherer;
         EXPECT_TRUE(gatherer.ReadTidewell(Collector, *root));
         EXPECT_EQ(gatherer.TotalVariable(), 0);
         EXPECT_EQ(gatherer.FacilID2FacilNameHash()->Count(), 3);
         EXPECT_EQ(gatherer.FacilitiesSkippedForSettings().size(), 3);
-        EXPECT_TRUE(boxes.isEmpty());
+        EXPECT_TRUE(boxes.boxes.isEmpty());
     }
 }
 
@@ -316,7 +311,7 @@ TEST_P(GathererTidewellTest, AFacilityThatCannotBeOpenedIsSkippedSilently) {
     EXPECT_EQ(gatherer.TotalVariable(), 3);
     EXPECT_EQ(gatherer.FacilID2FacilNameHash()->item(u"GHOST"_s), u"Gone"_s);
     EXPECT_FALSE(gatherer.FacilID2ainfoHash()->Exists(u"GHOST"_s));
-    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(boxes.boxes.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(StandIns, GathererTidewellTest,

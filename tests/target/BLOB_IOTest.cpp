@@ -7,6 +7,7 @@
 #include "config/ZumConfiguration.h"
 #include "logging/ZummsgBoxHandler.h"
 #include "support/PostgresTestDatabase.h"
+#include "support/RecordingBoxes.h"
 #include "support/StandInDatabases.h"
 #include "support/TestSupport.h"
 #include "target/DbConnection.h"
@@ -22,12 +23,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Box {
-    QString prompt;
-    int style = 0;
-    std::optional<QString> title;
-};
-
 // Process objects with the Tidewell settings of a stand-in set, and every message box recorded.
 class StoredFilesFixture {
 protected:
@@ -35,11 +30,7 @@ protected:
         CreateProcessObjects();
         gServiceMode = true;
         DefineCommonKeys(*gConfig, QDateTime::currentDateTime(), u"k47105"_s);
-        gMsgBox->setBoxShower([this](const QString& prompt, int style, const std::optional<QString>& title,
-                                     const std::optional<QString>&, const std::optional<int>&) {
-            mBoxes.append(Box{prompt, style, title});
-            return int(ZummsgBoxHandler::vbOK);
-        });
+        gMsgBox->setPrompt(&mBoxes);
     }
     void tearDownProcess() {
         ReleaseProcessObjects();
@@ -55,7 +46,7 @@ protected:
     }
 
     QTemporaryDir mLocal;
-    QList<Box> mBoxes;
+    RecordingBoxes mBoxes;
 };
 
 class BlobIoTest : public testing::TestWithParam<DbBackend>, protected StoredFilesFixture {
@@ -128,7 +119,7 @@ TEST_P(BlobIoTest, StoringAgainReplacesTheContentAndKeepsTheId) {
     ASSERT_TRUE(BLOB_IO::BLOBUploadFile(path, u"k47105/help"_s, u"browser.zip"_s, otherId));
     EXPECT_NE(otherId, id);
     EXPECT_EQ(fileCount(), 2);
-    EXPECT_TRUE(mBoxes.isEmpty());
+    EXPECT_TRUE(mBoxes.boxes.isEmpty());
 }
 
 TEST_P(BlobIoTest, PutFileDeletesTheLocalFileOnlyWhenAsked) {
@@ -157,7 +148,7 @@ TEST_P(BlobIoTest, AMissingLocalFileFailsSilently) {
     QString id = u"7"_s;
     EXPECT_FALSE(BLOB_IO::BLOBUploadFile(mLocal.filePath(u"absent.chm"_s), u"help"_s, u"absent.chm"_s, id));
     EXPECT_EQ(id, u"-1"_s);
-    EXPECT_TRUE(mBoxes.isEmpty());
+    EXPECT_TRUE(mBoxes.boxes.isEmpty());
     EXPECT_EQ(fileCount(), 0);
 }
 
@@ -196,7 +187,7 @@ TEST_F(BlobIoSettingsTest, UnusableSettingsRaiseTheInitMessage) {
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->text(), u"Unable to init Tidewell Connection Manager"_s);
     EXPECT_EQ(id, u"-1"_s);
-    EXPECT_TRUE(mBoxes.isEmpty());
+    EXPECT_TRUE(mBoxes.boxes.isEmpty());
 }
 
 // Raised to the caller, naming the key; a type no backend knows is refused the same way.
@@ -206,7 +197,7 @@ TEST_F(BlobIoSettingsTest, ANonNumericTypeIsAConversionError) {
         QString id;
         EXPECT_THROW(BLOB_IO::BLOBUploadFile(mPath, u"help"_s, u"help.chm"_s, id), ZumError);
     }
-    EXPECT_TRUE(mBoxes.isEmpty());
+    EXPECT_TRUE(mBoxes.boxes.isEmpty());
 }
 
 TEST_F(BlobIoSettingsTest, AFailedConnectionRaisesTheDriverError) {
@@ -216,7 +207,7 @@ TEST_F(BlobIoSettingsTest, AFailedConnectionRaisesTheDriverError) {
     EXPECT_FALSE(error->driverErrors().isEmpty());
     EXPECT_TRUE(TidewellConnections::errorText(*error).contains(u" - "_s));
     EXPECT_EQ(id, u"-1"_s);
-    EXPECT_TRUE(mBoxes.isEmpty());
+    EXPECT_TRUE(mBoxes.boxes.isEmpty());
     EXPECT_TRUE(QFile::exists(mPath));
 }
 
