@@ -35,12 +35,14 @@ QString readPasswordFromTerminal() {
 } // namespace
 
 CliWindows::CliWindows()
-    : mProgress(stderr, isatty(STDERR_FILENO) != 0) {}
+    : mProgress(stderr, isatty(STDERR_FILENO) != 0) {
+    QObject::connect(&Activity(), &ActivityLog::lineAdded,
+                     [this](const QString& line) { printActivity(line); });
+}
 
-void CliWindows::AppendActivity(const QString& line) {
+void CliWindows::printActivity(const QString& line) {
     if (!mShowActivity)
         return;
-    ++mCount;
     mProgress.Hide();
     std::fputs(qPrintable(line + u'\n'), stdout);
     std::fflush(stdout);
@@ -78,9 +80,9 @@ void CliWindows::ShowHelpPage(const QString& path) {
 
 bool CliWindows::ConnectModal(DbConnection& connection, QString& errorText) {
     // The connect window's lines go to the activity list only, never to the log.
-    AppendActivity(u"Connecting to Tidewell server '"_s + connection.DataSource() + u"' ..."_s);
+    Activity().Add(u"Connecting to Tidewell server '"_s + connection.DataSource() + u"' ..."_s);
     const bool opened = OpenConnectionDirect(connection, errorText);
-    AppendActivity(opened ? u"Connection to Tidewell was established."_s
+    Activity().Add(opened ? u"Connection to Tidewell was established."_s
                           : u"Failed to Connect to Tidewell."_s);
     return opened;
 }

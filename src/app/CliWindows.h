@@ -12,9 +12,6 @@ class CliWindows : public CoreWindows {
 public:
     CliWindows();
 
-    int ActivityCount() const override { return mCount; }
-    void AppendActivity(const QString& line) override;
-    void ClearActivityList() override { mCount = 0; }
     bool AskConfigurationPassword() override;
     int ShowMessageBox(const QString& prompt, int style, const std::optional<QString>& title,
                        const std::optional<QString>& helpFile, const std::optional<int>& context) override;
@@ -35,7 +32,8 @@ public:
     void setVariableSelection(QList<QPair<QString, qint32>> selection) { mSelection = std::move(selection); }
 
 private:
-    int mCount = 0;
+    void printActivity(const QString& line);
+
     bool mShowActivity = true;
     CliProgress mProgress;
     QList<QPair<QString, qint32>> mSelection;

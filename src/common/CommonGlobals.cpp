@@ -30,8 +30,6 @@ QString gHelpFile;
 CoreWindows* gWindows = nullptr;
 
 namespace {
-constexpr int ActivityClearBefore = 32000;
-constexpr int ActivityClearAfter = 20000;
 // Deeper than any real location tree; a cycle in the parent links ends here.
 constexpr int MaxLocationDepth = 256;
 
@@ -79,11 +77,7 @@ void ReleaseProcessObjects() {
 
 void ReportActivity(const QString& text, qint16 level) {
     if (!gServiceMode && gWindows && gLogger && gLogger->Verbosity() >= level) {
-        if (gWindows->ActivityCount() > ActivityClearBefore)
-            ClearActivityList();
-        gWindows->AppendActivity(text);
-        if (gWindows->ActivityCount() > ActivityClearAfter)
-            ClearActivityList();
+        gWindows->Activity().Add(text);
     }
     if (gLogger)
         gLogger->WriteLog(text, level);
@@ -91,7 +85,7 @@ void ReportActivity(const QString& text, qint16 level) {
 
 void ClearActivityList() {
     if (gWindows)
-        gWindows->ClearActivityList();
+        gWindows->Activity().Clear();
 }
 
 bool SaveConfiguration(bool passwordConfirmed) {

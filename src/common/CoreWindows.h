@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ActivityLog.h"
 #include "logging/MessageBoxPrompt.h"
 
 #include <QString>
@@ -19,10 +20,8 @@ class CoreWindows : public MessageBoxPrompt {
 public:
     virtual ~CoreWindows() = default;
 
-    // Activity list of the main window.
-    virtual int ActivityCount() const = 0;
-    virtual void AppendActivity(const QString& line) = 0;
-    virtual void ClearActivityList() = 0;
+    // Activity list of the main window: its display listens to the log's signals.
+    ActivityLog& Activity() { return mActivity; }
 
     // Modal configuration password prompt; false when the user cancelled.
     virtual bool AskConfigurationPassword() = 0;
@@ -47,4 +46,7 @@ public:
 
     // The progress display an import reports to; null when there is none.
     virtual ImportObserver* ImportProgress() { return nullptr; }
+
+private:
+    ActivityLog mActivity;
 };

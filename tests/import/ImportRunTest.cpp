@@ -292,11 +292,11 @@ class SourceRestoringWindows : public RecordingWindows {
 public:
     SourceRestoringWindows(QString away, QString file)
         : mAway(std::move(away))
-        , mFile(std::move(file)) {}
-    void AppendActivity(const QString& line) override {
-        RecordingWindows::AppendActivity(line);
-        if (line.startsWith(u"Waiting for "_s) && ++mWaits == 2)
-            QTimer::singleShot(300, [this] { restored = QFile::rename(mAway, mFile); });
+        , mFile(std::move(file)) {
+        QObject::connect(&Activity(), &ActivityLog::lineAdded, [this](const QString& line) {
+            if (line.startsWith(u"Waiting for "_s) && ++mWaits == 2)
+                QTimer::singleShot(300, [this] { restored = QFile::rename(mAway, mFile); });
+        });
     }
     bool restored = false;
 
@@ -409,13 +409,13 @@ TEST_P(ImportRunTest, AnAdditionalInfoRowTidewellRefusesIsReported) {
 class SessionKillingWindows : public RecordingWindows {
 public:
     explicit SessionKillingWindows(std::function<void()> kill)
-        : mKill(std::move(kill)) {}
-    void AppendActivity(const QString& line) override {
-        RecordingWindows::AppendActivity(line);
-        if (!mKilled && line.startsWith(u"Wrote Data"_s)) {
-            mKilled = true;
-            mKill();
-        }
+        : mKill(std::move(kill)) {
+        QObject::connect(&Activity(), &ActivityLog::lineAdded, [this](const QString& line) {
+            if (!mKilled && line.startsWith(u"Wrote Data"_s)) {
+                mKilled = true;
+                mKill();
+            }
+        });
     }
 
 private:

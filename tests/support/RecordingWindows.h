@@ -9,12 +9,15 @@
 // A window system for tests: records what the core shows and answers with preset outcomes.
 class RecordingWindows : public CoreWindows {
 public:
-    int ActivityCount() const override { return static_cast<int>(lines.size()); }
-    void AppendActivity(const QString& line) override { lines << line; }
-    void ClearActivityList() override {
-        lines.clear();
-        ++clears;
+    RecordingWindows() {
+        QObject::connect(&Activity(), &ActivityLog::lineAdded,
+                         [this](const QString& line) { lines << line; });
+        QObject::connect(&Activity(), &ActivityLog::cleared, [this] {
+            lines.clear();
+            ++clears;
+        });
     }
+
     bool AskConfigurationPassword() override {
         ++passwordPrompts;
         return acceptPassword;
