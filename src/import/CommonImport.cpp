@@ -139,6 +139,11 @@ bool CommonImport::importFacility(const QString& facility) {
 
     qint32 number = 1;
     for (; !mSource->EOF_LimsRec(); mSource->MoveNext_LimsRec(), ++number) {
+        if (CurrentImportObserver().CancelRequested()) {
+            ReportActivity(u"Import cancelled by user."_s, 0);
+            mWriter.reset();
+            return false;
+        }
         const CommonTypeLimsMatchRec* record = mSource->Get_LimsRec();
         if (record && !writeRecord(*record, number, facility))
             return false;

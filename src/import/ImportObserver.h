@@ -13,6 +13,9 @@ public:
     virtual void RecordsLoaded(qint32 records) { (void)records; }
     // A value (not a comment) was written, or in a test would have been.
     virtual void ValueWritten() {}
+    // Asked before each source record: true stops the run there, as failed, so the facility's last
+    // run date stays where it was and the next run reads those records again.
+    virtual bool CancelRequested() { return false; }
 };
 
 // The observer of the window system, or one that ignores everything (service mode).

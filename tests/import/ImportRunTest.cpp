@@ -2,6 +2,7 @@
 // Tidewell on SQLite and on PostgreSQL.
 
 #include "import/ImportFixture.h"
+#include "import/ImportObserver.h"
 #include "util/ZumDatePrint.h"
 
 #include <QFile>
@@ -442,6 +443,30 @@ TEST_P(ImportRunTest, ALostSessionGoesThroughRecoveryAndLosesNothing) {
     EXPECT_EQ(Statistic(lines, u"# of Target Connection Failures"_s), u"1"_s);
     EXPECT_EQ(Statistic(lines, u"# of Logical Write Transactions"_s), QString::number(Written));
     ExpectEveryValueLanded();
+}
+
+// Windows whose progress display answers "cancel" once the first value has been written.
+class CancellingWindows : public RecordingWindows, private ImportObserver {
+public:
+    ImportObserver* ImportProgress() override { return this; }
+    void ValueWritten() override { ++written; }
+    bool CancelRequested() override { return written > 0; }
+    int written = 0;
+};
+
+TEST_P(ImportRunTest, ACancelStopsTheRunBetweenRecordsAsFailed) {
+    CancellingWindows cancelling;
+    InstallWindows(&cancelling);
+
+    EXPECT_EQ(Import(false, RangeStart, RangeEnd), ImportOutcome::Failed);
+    const QStringList& lines = cancelling.lines;
+    EXPECT_EQ(Matching(lines, u"Import cancelled by user."_s).size(), 1);
+    EXPECT_EQ(lines.last(), u"Import terminated with error(s)."_s);
+    EXPECT_TRUE(StatisticsBlock(lines).isEmpty());
+    // The values of the first record only: fewer than the whole range gives.
+    EXPECT_GE(cancelling.written, 1);
+    EXPECT_LT(cancelling.written, Written);
+    EXPECT_LT(StoredRows(), Written);
 }
 
 // Recovery counts that are not numbers use their defaults; a source type that is not one stops the
