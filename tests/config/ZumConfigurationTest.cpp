@@ -237,7 +237,7 @@ TEST_F(ZumConfigurationTest, RejectedFilesChangeNothing) {
         {"two data", configFile(VerbosityFive + "</data><data>"), validateFailed},
         {"two version elements",
          configFile(VerbosityFive, "version=\"1\" encrypted=\"False\"/><spec version=\"1\""), validateFailed},
-        {"missing spec", "<zumconfigurationxml><data>" + VerbosityFive + "</data></zumconfigurationxml>",
+        {"missing version element", "<zumconfigurationxml><data>" + VerbosityFive + "</data></zumconfigurationxml>",
          validateFailed},
         {"missing data", "<zumconfigurationxml><spec version=\"1\"/></zumconfigurationxml>", validateFailed},
         {"version 2", configFile(VerbosityFive, "version=\"2\" encrypted=\"False\""), validateFailed},
