@@ -1,6 +1,6 @@
 // Matches per second of the catalogue's location-and-test search (the one the import uses for
 // every LIMS result), for catalogues of 1,000 and 100,000 variables built in memory.
-#include "model/CommonTypeVar.h"
+#include "model/VariableCatalogue.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -24,7 +24,7 @@ struct Query {
 
 // Each facility has locations with TestsPerLocation tests; one variable per location and test,
 // and every 50th pair also has a second variable, as happens when two units take one result.
-std::vector<Query> fill(CommonTypeVar& catalogue, int variables) {
+std::vector<Query> fill(VariableCatalogue& catalogue, int variables) {
     const bool ignoreCase = catalogue.IgnoreCase();
     catalogue.Reset(variables);
     std::vector<Query> pairs;
@@ -36,7 +36,7 @@ std::vector<Query> fill(CommonTypeVar& catalogue, int variables) {
         const QString test = u"T"_s + QString::number((pair / Facilities) % TestsPerLocation);
         const int copies = pair % 50 == 0 ? 2 : 1;
         for (int copy = 0; copy < copies && id <= variables; ++copy, ++id) {
-            auto record = std::make_shared<CommonTypeVarRec>();
+            auto record = std::make_shared<VariableRecord>();
             record->FacilID(facility);
             record->id(id);
             record->VarType(u"P"_s);
@@ -61,7 +61,7 @@ struct Figures {
 };
 
 // For comparison: one search as a walk over every key, comparing each variable of the facility.
-QString walkSearch(const CommonTypeVar& catalogue, const QStringList& keys, const Query& query) {
+QString walkSearch(const VariableCatalogue& catalogue, const QStringList& keys, const Query& query) {
     QStringList found;
     const QString location = catalogue.IgnoreCase() ? query.location.toUpper() : query.location;
     const QString test = catalogue.IgnoreCase() ? query.test.toUpper() : query.test;
@@ -81,7 +81,7 @@ QString walkSearch(const CommonTypeVar& catalogue, const QStringList& keys, cons
 
 Figures measure(int variables, bool ignoreCase) {
     Figures figures;
-    CommonTypeVar catalogue(ignoreCase);
+    VariableCatalogue catalogue(ignoreCase);
     QElapsedTimer timer;
     timer.start();
     const std::vector<Query> pairs = fill(catalogue, variables);

@@ -11,10 +11,10 @@
 // Each facility has sampling points of TestsPerPoint tests; test t of a point is variable
 // t + 1 + 10 * point of the facility. A variable gets one result a day, so every result lands in
 // a slot of its own: the import writes a new value for each.
-#include "target/ConnectionManager.h"
-#include "target/DbConnection.h"
-#include "target/DbRecordset.h"
-#include "util/ZumError.h"
+#include "sql/DbConnection.h"
+#include "sql/DbRecordset.h"
+#include "tidewell/ConnectionManager.h"
+#include "util/CodedError.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -103,7 +103,7 @@ template <typename Fill> void inTransaction(DbConnection& connection, Fill fill)
     } catch (...) {
         try {
             connection.Run(u"ROLLBACK"_s);
-        } catch (const ZumError&) {
+        } catch (const CodedError&) {
             // the first failure is the one to report
         }
         throw;
@@ -166,7 +166,8 @@ void fillTidewell(qint16 type, const QString& source, int variables, const QStri
     ConnectionManager manager;
     const QString provider = type == ConnectionManager::PostgreSql ? u"PostgreSQL"_s : u"SQLite"_s;
     if (!manager.Init(type, provider, source, {}, false, 15, 300))
-        throw ZumError(5, u"Unusable Tidewell type or source: "_s + QString::number(type) + u" "_s + source);
+        throw CodedError(5,
+                         u"Unusable Tidewell type or source: "_s + QString::number(type) + u" "_s + source);
     DbConnection root;
     manager.ConfigCnn4RIROZIR(root);
     root.Open();
@@ -291,7 +292,7 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     try {
         return run(app.arguments().mid(1));
-    } catch (const ZumError& error) {
+    } catch (const CodedError& error) {
         std::fputs(qPrintable(u"bench_import_dataset: "_s + QString::number(error.number()) + u" - "_s +
                               error.text() + u'\n'),
                    stderr);

@@ -2,7 +2,7 @@
 # -DCMAKE_INSTALL_PREFIX=/usr, build, then run cpack in the build folder.
 
 # The package revision is the program's build number, so the two never disagree.
-file(STRINGS ${CMAKE_SOURCE_DIR}/src/common/ProductInfo.h build_number_line
+file(STRINGS ${CMAKE_SOURCE_DIR}/src/core/ProductInfo.h build_number_line
      REGEX "BuildNumber = QStringLiteral\\(\"[0-9]+\"\\)")
 string(REGEX MATCH "[0-9]+" K47105_BUILD_NUMBER "${build_number_line}")
 

@@ -1,10 +1,10 @@
 #include "app/CliConfigCommand.h"
 
-#include "common/CommonGlobals.h"
-#include "common/CoreWindows.h"
 #include "config/ConfigKeyDefinitions.h"
-#include "config/ZumConfiguration.h"
-#include "util/ZumError.h"
+#include "config/Configuration.h"
+#include "core/CoreWindows.h"
+#include "core/ProcessObjects.h"
+#include "util/CodedError.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -131,7 +131,7 @@ int setOne(const QString& givenKey, const QString& value) {
 QString ConfigCommandLineForLog(const QStringList& arguments) {
     QStringList shown = arguments;
     if (shown.size() == 4 && shown[0] == u"config"_s && shown[1] == u"set"_s)
-        shown[3] = ZumConfiguration::MaskedValue(shown[2], shown[3]);
+        shown[3] = Configuration::MaskedValue(shown[2], shown[3]);
     return shown.join(u' ');
 }
 

@@ -1,8 +1,9 @@
 #include "app/CliConnectionCheck.h"
 
-#include "common/CommonGlobals.h"
-#include "config/ZumConfiguration.h"
-#include "source/CustomSource.h"
+#include "config/Configuration.h"
+#include "core/ProcessObjects.h"
+#include "lims/LimsReader.h"
+#include "tidewell/ConnectionRoutines.h"
 
 #include <cstdio>
 
@@ -28,7 +29,7 @@ bool testTidewell() {
 }
 
 bool testLims() {
-    CustomSource source;
+    LimsReader source;
     const std::optional<QString> error = source.TestConnection();
     if (!error) {
         printLine(stdout, u"Connection to the LIMS was established."_s);

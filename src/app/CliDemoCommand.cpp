@@ -1,9 +1,9 @@
 #include "app/CliDemoCommand.h"
 
 #include "app/DemoInstallation.h"
-#include "common/CommonGlobals.h"
-#include "logging/ZumLoggerTXT.h"
-#include "util/ZumError.h"
+#include "core/ProcessObjects.h"
+#include "logging/LogWriter.h"
+#include "util/CodedError.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -31,7 +31,7 @@ int RunDemoCommand(const QStringList& arguments) {
     DemoInstallation demo(gApp.Path);
     try {
         demo.Create(DemoInstallation::FindDbScripts());
-    } catch (const ZumError& error) {
+    } catch (const CodedError& error) {
         QString text = u"Unable to create the demo installation: "_s + error.text();
         for (const QString& driverError : error.driverErrors())
             text += u"\n  "_s + driverError;

@@ -22,14 +22,14 @@ void printLine(const QString& text) {
     std::fflush(stdout);
 }
 
-std::optional<ZumDate> parseDate(const QString& text) {
-    if (const std::optional<ZumDate> date = ZumDate::parse(text, ZumDate::Config))
+std::optional<OleDate> parseDate(const QString& text) {
+    if (const std::optional<OleDate> date = OleDate::parse(text, OleDate::Config))
         return date;
     // ISO 8601 as typed: a date alone means its midnight; no time zone is applied.
     for (const QString& format : {u"yyyy-MM-ddTHH:mm:ss"_s, u"yyyy-MM-ddTHH:mm"_s, u"yyyy-MM-dd"_s}) {
         const QDateTime dateTime = QDateTime::fromString(text.trimmed(), format);
         if (dateTime.isValid())
-            return ZumDate::fromWallClock(dateTime.date(), dateTime.time().msecsSinceStartOfDay());
+            return OleDate::fromWallClock(dateTime.date(), dateTime.time().msecsSinceStartOfDay());
     }
     printError(u"Not a date of the form MM-dd-yyyy HH:mm:ss, yyyy-MM-dd or yyyy-MM-ddTHH:mm:ss: "_s + text);
     return std::nullopt;
@@ -80,8 +80,8 @@ std::optional<ImportArguments> ParseImportArguments(const QStringList& arguments
         return std::nullopt;
     }
     if (parsed.from && *parsed.from > *parsed.to) {
-        printError(u"The range is reversed: --from "_s + parsed.from->format(ZumDate::Config) +
-                   u" is after --to "_s + parsed.to->format(ZumDate::Config) + u'.');
+        printError(u"The range is reversed: --from "_s + parsed.from->format(OleDate::Config) +
+                   u" is after --to "_s + parsed.to->format(OleDate::Config) + u'.');
         return std::nullopt;
     }
     return parsed;
@@ -95,6 +95,7 @@ int RunImportCommand(const ImportArguments& arguments, CliWindows& windows) {
     ImportRequest request;
     request.mode = ImportMode::CommandLine;
     request.testMode = arguments.testMode;
+    request.prompt = &windows;
     if (arguments.from)
         request.range = ImportDateRange{*arguments.from, *arguments.to};
     request.selectedVariables = arguments.variables.has_value();

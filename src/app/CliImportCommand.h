@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/ZumDate.h"
+#include "util/OleDate.h"
 
 #include <QList>
 #include <QPair>
@@ -11,8 +11,8 @@ class CliWindows;
 
 struct ImportArguments {
     bool testMode = false;
-    std::optional<ZumDate> from;
-    std::optional<ZumDate> to;
+    std::optional<OleDate> from;
+    std::optional<OleDate> to;
     std::optional<QList<QPair<QString, qint32>>> variables;
 };
 

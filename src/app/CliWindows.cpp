@@ -1,9 +1,10 @@
 #include "app/CliWindows.h"
 
-#include "common/CommonGlobals.h"
-#include "logging/ZummsgBoxHandler.h"
-#include "model/CommonVarGatherer.h"
-#include "target/DbConnection.h"
+#include "core/ProcessObjects.h"
+#include "logging/MessageBoxHandler.h"
+#include "model/VariableGatherer.h"
+#include "sql/DbConnection.h"
+#include "tidewell/ConnectionRoutines.h"
 
 #include <QTextStream>
 #include <cstdio>
@@ -71,7 +72,7 @@ int CliWindows::ShowMessageBox(const QString& prompt, int style, const std::opti
     if (title)
         std::fputs(qPrintable(*title + u": "_s), stderr);
     std::fputs(qPrintable(prompt + u'\n'), stderr);
-    return ZummsgBoxHandler::DefaultAnswer(style);
+    return MessageBoxHandler::DefaultAnswer(style);
 }
 
 void CliWindows::ShowHelpPage(const QString& path) {
@@ -94,18 +95,18 @@ bool CliWindows::AskSuperUserCredentials(DbConnection&, QString&) {
     return false;
 }
 
-bool CliWindows::PickDateRange(ZumDate&, ZumDate&) {
+bool CliWindows::PickDateRange(OleDate&, OleDate&) {
     std::fputs("Give the import range with --from and --to.\n", stderr);
     return false;
 }
 
-bool CliWindows::PickDateRangeUtc(qint32, double, double, ZumDate& start, ZumDate& end) {
+bool CliWindows::PickDateRangeUtc(qint32, double, double, OleDate& start, OleDate& end) {
     return PickDateRange(start, end);
 }
 
-bool CliWindows::PickVariables(const CommonVarGatherer& full, std::unique_ptr<CommonVarGatherer>& chosen) {
+bool CliWindows::PickVariables(const VariableGatherer& full, std::unique_ptr<VariableGatherer>& chosen) {
     // Only variables linked to the collector can be picked, as in the picker window.
-    CommonVarGatherer::Selection selection;
+    VariableGatherer::Selection selection;
     for (const auto& [facility, id] : mSelection) {
         if (full.Contains(facility, id))
             selection.append({facility.toUpper(), id});
@@ -114,6 +115,6 @@ bool CliWindows::PickVariables(const CommonVarGatherer& full, std::unique_ptr<Co
                                   u" is not linked to the collector; left out.\n"_s),
                        stderr);
     }
-    chosen = selection.isEmpty() ? nullptr : CommonVarGatherer::BuildReduced(full, selection);
+    chosen = selection.isEmpty() ? nullptr : VariableGatherer::BuildReduced(full, selection);
     return true;
 }

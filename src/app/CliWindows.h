@@ -1,14 +1,14 @@
 #pragma once
 
 #include "app/CliProgress.h"
-#include "common/CoreWindows.h"
+#include "import/ImportPrompt.h"
 
 #include <QList>
 #include <QPair>
 
 // The command line's stand-in for windows: activity goes to stdout, questions are answered
 // without asking (the configuration password comes from K47105_CONFIG_PASSWORD or a terminal).
-class CliWindows : public CoreWindows {
+class CliWindows : public ImportPrompt {
 public:
     CliWindows();
 
@@ -19,9 +19,9 @@ public:
     bool ConnectModal(DbConnection& connection, QString& errorText) override;
     void ShowConnectWindow(bool) override {}
     bool AskSuperUserCredentials(DbConnection& root, QString& userName) override;
-    bool PickDateRange(ZumDate& start, ZumDate& end) override;
-    bool PickDateRangeUtc(qint32, double, double, ZumDate& start, ZumDate& end) override;
-    bool PickVariables(const CommonVarGatherer& full, std::unique_ptr<CommonVarGatherer>& chosen) override;
+    bool PickDateRange(OleDate& start, OleDate& end) override;
+    bool PickDateRangeUtc(qint32, double, double, OleDate& start, OleDate& end) override;
+    bool PickVariables(const VariableGatherer& full, std::unique_ptr<VariableGatherer>& chosen) override;
     // On stderr: in place on a terminal, plain lines otherwise.
     CliProgress* ImportProgress() override { return &mProgress; }
 

@@ -1,12 +1,12 @@
 #include "app/DemoInstallation.h"
 
-#include "common/CommonGlobals.h"
-#include "config/ZumConfiguration.h"
-#include "target/ConnectionManager.h"
-#include "target/DbConnection.h"
-#include "target/DbRecordset.h"
+#include "config/Configuration.h"
+#include "core/ProcessObjects.h"
+#include "sql/DbConnection.h"
+#include "sql/DbRecordset.h"
+#include "tidewell/ConnectionManager.h"
+#include "util/CodedError.h"
 #include "util/VarTypeFunctions.h"
-#include "util/ZumError.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -315,8 +315,8 @@ QString DemoInstallation::FindDbScripts() {
     if (qEnvironmentVariableIsSet("K47105_DB_SCRIPTS")) {
         const QString folder = QDir(qEnvironmentVariable("K47105_DB_SCRIPTS")).absolutePath();
         if (!holdsScript(folder))
-            throw ZumError(FileNotFound,
-                           u"K47105_DB_SCRIPTS names "_s + folder + u", which holds no create.sh"_s);
+            throw CodedError(FileNotFound,
+                             u"K47105_DB_SCRIPTS names "_s + folder + u", which holds no create.sh"_s);
         return folder;
     }
     QStringList candidates{
@@ -328,9 +328,9 @@ QString DemoInstallation::FindDbScripts() {
         if (holdsScript(folder))
             return folder;
     }
-    throw ZumError(FileNotFound, u"The database scripts (create.sh) are in none of: "_s +
-                                     candidates.join(u", "_s) +
-                                     u". Set K47105_DB_SCRIPTS to the folder that holds create.sh."_s);
+    throw CodedError(FileNotFound, u"The database scripts (create.sh) are in none of: "_s +
+                                       candidates.join(u", "_s) +
+                                       u". Set K47105_DB_SCRIPTS to the folder that holds create.sh."_s);
 }
 
 QString DemoInstallation::DatabaseFolder() const {
@@ -348,7 +348,7 @@ void DemoInstallation::CreateDatabases(const QString& scriptsFolder) {
     const QString folder = DatabaseFolder();
     QDir databases(folder);
     if (databases.exists() && !databases.removeRecursively())
-        throw ZumError(PathAccessError, u"Unable to delete "_s + folder);
+        throw CodedError(PathAccessError, u"Unable to delete "_s + folder);
 
     QStringList arguments{scriptsFolder + u"/create.sh"_s, u"--collector"_s, QString::number(CollectorId),
                           u"sqlite"_s, folder};
@@ -361,15 +361,15 @@ void DemoInstallation::CreateDatabases(const QString& scriptsFolder) {
         script.kill();
     if (!finished || script.exitStatus() != QProcess::NormalExit || script.exitCode() != 0) {
         const QString output = QString::fromLocal8Bit(script.readAllStandardError()).trimmed();
-        throw ZumError(PathAccessError, u"create.sh failed to create the databases in "_s + folder +
-                                            (output.isEmpty() ? script.errorString() : u": "_s + output));
+        throw CodedError(PathAccessError, u"create.sh failed to create the databases in "_s + folder +
+                                              (output.isEmpty() ? script.errorString() : u": "_s + output));
     }
 }
 
 void DemoInstallation::FillTidewell() {
     ConnectionManager manager;
     if (!manager.Init(ConnectionManager::Sqlite, u"SQLite"_s, DatabaseFolder(), {}, false, 15, 30))
-        throw ZumError(PathAccessError, u"Unable to init Tidewell Connection Manager"_s);
+        throw CodedError(PathAccessError, u"Unable to init Tidewell Connection Manager"_s);
 
     DbConnection root;
     manager.ConfigCnn4RIROZIR(root);
@@ -491,7 +491,7 @@ void DemoInstallation::WriteConfiguration() {
     for (const auto& [key, value] : settings)
         gConfig->item(key, value);
     if (!SaveConfiguration())
-        throw ZumError(PathAccessError, u"Unable to save the configuration to "_s + gConfig->path());
+        throw CodedError(PathAccessError, u"Unable to save the configuration to "_s + gConfig->path());
 }
 
 QStringList DemoInstallation::Summary() const {

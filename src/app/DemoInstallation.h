@@ -18,10 +18,10 @@ public:
     explicit DemoInstallation(QString home, const QDateTime& now = QDateTime::currentDateTime());
 
     // The folder that holds create.sh: K47105_DB_SCRIPTS when set, else <program folder>/../share/k47105/db,
-    // else the source tree the program was built from. Throws ZumError when there is none.
+    // else the source tree the program was built from. Throws CodedError when there is none.
     static QString FindDbScripts();
 
-    // Every step throws ZumError. Create runs them all, in this order.
+    // Every step throws CodedError. Create runs them all, in this order.
     void Create(const QString& scriptsFolder);
     void CreateDatabases(const QString& scriptsFolder);
     void FillTidewell();

@@ -1,14 +1,13 @@
 #include "app/ProgramStartup.h"
 
-#include "common/CommonGlobals.h"
-#include "common/ProductInfo.h"
 #include "config/ConfigKeyDefinitions.h"
-#include "config/ZumConfiguration.h"
-#include "import/CommonAINFOnavigator.h"
-#include "logging/ZumLoggerTXT.h"
-#include "logging/ZummsgBoxHandler.h"
+#include "config/Configuration.h"
+#include "core/ProcessObjects.h"
+#include "core/ProductInfo.h"
+#include "logging/LogWriter.h"
+#include "logging/MessageBoxHandler.h"
 #include "util/NetInfo.h"
-#include "util/ZumNumber.h"
+#include "util/NumberText.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -106,14 +105,13 @@ StartupOutcome RunStartup(const StartupSettings& settings) {
 
     DefineCommonKeys(*gConfig, QDateTime::currentDateTime(), ProductInfo::ApplicationTitle);
     DefineAInfoKeys(*gConfig);
-    gAInfoNavigator = std::make_unique<CommonAINFOnavigator>();
     DefineCommonTargetKeys();
     DefineSourceKeys(*gConfig);
 
     if (!gConfig->ReadConfig()) {
-        gMsgBox->ZumMsgBox(u"Unable to read configuration at "_s + gConfig->path(),
-                           ZummsgBoxHandler::vbExclamation,
-                           u"Unable to start "_s + ProductInfo::ApplicationTitle);
+        gMsgBox->Show(u"Unable to read configuration at "_s + gConfig->path(),
+                      MessageBoxHandler::vbExclamation,
+                      u"Unable to start "_s + ProductInfo::ApplicationTitle);
         return StartupOutcome::ConfigurationUnreadable;
     }
 

@@ -25,4 +25,3 @@ QString DefaultApplicationFolder();
 
 // Why the configuration file at path could not be read, and how to choose another home.
 QString ConfigurationProblem(const QString& path);
-

@@ -1,9 +1,9 @@
 #include "app/ProgramStartup.h"
-#include "common/CommonGlobals.h"
-#include "common/ProductInfo.h"
-#include "logging/ZumLoggerTXT.h"
-#include "logging/ZummsgBoxHandler.h"
-#include "service/CommonNTSERVICE.h"
+#include "core/ProcessObjects.h"
+#include "core/ProductInfo.h"
+#include "logging/LogWriter.h"
+#include "logging/MessageBoxHandler.h"
+#include "service/ServiceRunner.h"
 #include "service/StopSignalNotifier.h"
 
 #include <QCoreApplication>
@@ -24,7 +24,7 @@ constexpr const char* Usage =
 // No window: the runner lives in the event loop until SIGTERM or SIGINT asks the process to end.
 int StartServiceMode(QCoreApplication& app) {
     StopSignalNotifier stopSignals;
-    CommonNTSERVICE runner;
+    ServiceRunner runner;
     runner.Caption(ProductInfo::ProductName);
     QObject::connect(&stopSignals, &StopSignalNotifier::Received, &runner, [&runner](int signal) {
         runner.RequestStop(u"Received "_s + StopSignalNotifier::SignalName(signal) +
@@ -32,7 +32,7 @@ int StartServiceMode(QCoreApplication& app) {
     });
     // Queued: a stop during the first tick, before the loop runs, still ends the loop once it starts.
     QObject::connect(
-        &runner, &CommonNTSERVICE::Stopped, &app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        &runner, &ServiceRunner::Stopped, &app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     // Started by hand at a terminal: say where the service's lines go, since it prints nothing else.
     const bool atTerminal = isatty(STDERR_FILENO) != 0;
     if (atTerminal)
@@ -41,7 +41,7 @@ int StartServiceMode(QCoreApplication& app) {
     runner.RunNTService();
     if (atTerminal && !runner.StopRequested())
         std::fprintf(stderr, "Next wake-up at %s.\n",
-                     qPrintable(runner.NextWakeUp().format(ZumDate::UsSlashed)));
+                     qPrintable(runner.NextWakeUp().format(OleDate::UsSlashed)));
     return app.exec();
 }
 

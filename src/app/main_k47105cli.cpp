@@ -5,12 +5,12 @@
 #include "app/CliImportCommand.h"
 #include "app/CliWindows.h"
 #include "app/ProgramStartup.h"
-#include "common/CommonGlobals.h"
-#include "common/ProductInfo.h"
-#include "logging/ZumLoggerTXT.h"
-#include "logging/ZummsgBoxHandler.h"
+#include "core/ProcessObjects.h"
+#include "core/ProductInfo.h"
+#include "logging/LogWriter.h"
+#include "logging/MessageBoxHandler.h"
 #include "service/ScheduledImport.h"
-#include "util/ZumError.h"
+#include "util/CodedError.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -20,8 +20,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // One due wake-up of the service, run once; its lines go to the log (service mode has no list).
-int RunServiceRunCommand() {
-    const ScheduledImportOutcome outcome = RunScheduledImport();
+int RunServiceRunCommand(CliWindows& windows) {
+    const ScheduledImportOutcome outcome = RunScheduledImport(&windows);
     const char* text = "";
     int code = 1;
     switch (outcome) {
@@ -96,8 +96,8 @@ int RunStartedCommand(const CliCommandLine& commandLine, const std::optional<Imp
             return 2;
         }
         windows.ShowActivity(false);
-        return RunServiceRunCommand();
-    } catch (const ZumError& error) {
+        return RunServiceRunCommand(windows);
+    } catch (const CodedError& error) {
         return reportUnhandled(error.text(), 2);
     } catch (const std::exception& error) {
         return reportUnhandled(QString::fromLocal8Bit(error.what()), 1);

@@ -1,8 +1,8 @@
 #include "config/ConfigKeyDefinitions.h"
 
-#include "config/ZumConfiguration.h"
-#include "util/ZumDate.h"
-#include "util/ZumNumber.h"
+#include "config/Configuration.h"
+#include "util/NumberText.h"
+#include "util/OleDate.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -20,7 +20,7 @@ struct KeyDefault {
     QString value;
 };
 
-void defineAll(ZumConfiguration& cfg, const QList<KeyDefault>& keys) {
+void defineAll(Configuration& cfg, const QList<KeyDefault>& keys) {
     for (const KeyDefault& entry : keys)
         cfg.DefineTree(entry.key, entry.value);
 }
@@ -158,7 +158,7 @@ QString invalidValue(const QString& key, const QString& value, const QString& ac
 
 } // namespace
 
-void DefineCommonKeys(ZumConfiguration& cfg, const QDateTime& now, const QString& applicationTitle) {
+void DefineCommonKeys(Configuration& cfg, const QDateTime& now, const QString& applicationTitle) {
     const QString lastRun = configDate(QDateTime(now.date().addDays(-1), QTime(0, 0)));
     defineAll(cfg, {
                        {u"OPTIONS"_s, {}},
@@ -222,7 +222,7 @@ void DefineCommonKeys(ZumConfiguration& cfg, const QDateTime& now, const QString
                    });
 }
 
-void DefineAInfoKeys(ZumConfiguration& cfg) {
+void DefineAInfoKeys(Configuration& cfg) {
     cfg.DefineTree(u"TARGET\\AINFO\\ENABLED"_s, u"FALSE"_s);
     cfg.DefineTree(u"TARGET\\AINFO\\LOGNUMBERWRITES"_s, u"FALSE"_s);
     for (int n = 1; n <= AInfoMapRows; ++n) {
@@ -233,7 +233,7 @@ void DefineAInfoKeys(ZumConfiguration& cfg) {
     }
 }
 
-void DefineUnitConvertKeys(ZumConfiguration& cfg) {
+void DefineUnitConvertKeys(Configuration& cfg) {
     cfg.DefineTree(u"TARGET\\UNITCONVERT\\ENABLED"_s, u"TRUE"_s);
     for (int n = 1; n <= UnitSlots; ++n) {
         const QString slot = u"TARGET\\UNITCONVERT\\UNIT"_s + QString::number(n) + u'\\';
@@ -247,12 +247,12 @@ void DefineUnitConvertKeys(ZumConfiguration& cfg) {
     }
 }
 
-void DefineCommentAndMatchKeys(ZumConfiguration& cfg) {
+void DefineCommentAndMatchKeys(Configuration& cfg) {
     cfg.DefineTree(u"TARGET\\COMMENTWRITER\\ENABLED"_s, u"TRUE"_s);
     cfg.DefineTree(u"TARGET\\IGNORECASEDURINGMATCH\\ENABLED"_s, u"FALSE"_s);
 }
 
-void DefineSourceKeys(ZumConfiguration& cfg) {
+void DefineSourceKeys(Configuration& cfg) {
     const QString sqlServerName = u"Source on Microsoft SQL Server 2000/2005/2008"_s;
     const QString accessName = u"Source on Microsoft Access"_s;
     defineAll(
@@ -300,7 +300,7 @@ void DefineSourceKeys(ZumConfiguration& cfg) {
         });
 }
 
-QString SourceFieldList(const ZumConfiguration& cfg) {
+QString SourceFieldList(const Configuration& cfg) {
     QStringList entries;
     if (cfg.item(u"K47105\\READTESTCOMMENT"_s) == u"TRUE"_s)
         entries << u"TESTCOMMENT\tTest Comments from TESTS table"_s;
@@ -323,7 +323,7 @@ QString ConfigValueRefusal(const QString& key, const QString& value) {
         return {};
     case ConfigKeyKind::Integer: {
         // Halves go to the even neighbour, as every conversion of a setting does.
-        const std::optional<double> number = ZumNumber::ToNumber(value);
+        const std::optional<double> number = NumberText::ToNumber(value);
         const double rounded = number ? std::nearbyint(*number) : 0.0;
         if (number && rounded >= rule.low && rounded <= rule.high)
             return {};
@@ -332,14 +332,14 @@ QString ConfigValueRefusal(const QString& key, const QString& value) {
                                 QString::number(rule.high));
     }
     case ConfigKeyKind::Number:
-        return ZumNumber::ToNumber(value) ? QString() : invalidValue(key, value, u"a number"_s);
+        return NumberText::ToNumber(value) ? QString() : invalidValue(key, value, u"a number"_s);
     case ConfigKeyKind::YesNo:
         return value == u"YES"_s || value == u"NO"_s ? QString() : invalidValue(key, value, u"YES or NO"_s);
     case ConfigKeyKind::TrueFalse:
         return value == u"TRUE"_s || value == u"FALSE"_s ? QString()
                                                          : invalidValue(key, value, u"TRUE or FALSE"_s);
     case ConfigKeyKind::Date:
-        return ZumDate::parse(value, ZumDate::Config)
+        return OleDate::parse(value, OleDate::Config)
                    ? QString()
                    : invalidValue(key, value, u"a date \"MM-dd-yyyy HH:mm:ss\""_s);
     }

@@ -3,24 +3,24 @@
 #include <QDateTime>
 #include <QString>
 
-class ZumConfiguration;
+class Configuration;
 
 // The keys start-up defines before the configuration file is read, each group in its order.
 
 // OPTIONS, SOURCE, TARGET and TIDEWELL; the three date defaults are computed from `now`.
-void DefineCommonKeys(ZumConfiguration& cfg, const QDateTime& now, const QString& applicationTitle);
+void DefineCommonKeys(Configuration& cfg, const QDateTime& now, const QString& applicationTitle);
 // TARGET\AINFO: the switches and map rows 1 to 512.
-void DefineAInfoKeys(ZumConfiguration& cfg);
+void DefineAInfoKeys(Configuration& cfg);
 // TARGET\UNITCONVERT: the switch and conversion slots 1 to 100.
-void DefineUnitConvertKeys(ZumConfiguration& cfg);
+void DefineUnitConvertKeys(Configuration& cfg);
 // TARGET\COMMENTWRITER\ENABLED and TARGET\IGNORECASEDURINGMATCH\ENABLED.
-void DefineCommentAndMatchKeys(ZumConfiguration& cfg);
+void DefineCommentAndMatchKeys(Configuration& cfg);
 // K47105: active source connection, query settings and the two connection templates.
-void DefineSourceKeys(ZumConfiguration& cfg);
+void DefineSourceKeys(Configuration& cfg);
 
 // Source fields that additional info may be mapped from: entries separated by QChar(0), each
 // the field id, a tab and a description.
-QString SourceFieldList(const ZumConfiguration& cfg);
+QString SourceFieldList(const Configuration& cfg);
 
 // What a key holds, kept beside the definitions so that the typed reader and `config set` accept
 // the same values.

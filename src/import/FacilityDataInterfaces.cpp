@@ -1,10 +1,10 @@
 #include "import/FacilityDataInterfaces.h"
 
-#include "target/CommentsInt.h"
-#include "target/DataDDInt.h"
-#include "target/DatatblInt.h"
-#include "target/DbPreparedQuery.h"
-#include "util/ZumError.h"
+#include "sql/DbPreparedQuery.h"
+#include "tidewell/DailyComments.h"
+#include "tidewell/DailyData.h"
+#include "tidewell/IntervalData.h"
+#include "util/CodedError.h"
 
 using namespace Qt::StringLiterals;
 
@@ -14,10 +14,10 @@ FacilityDataInterfaces::FacilityDataInterfaces(DbConnection& connection, const Q
 
 FacilityDataInterfaces::~FacilityDataInterfaces() = default;
 
-DataDDInt& FacilityDataInterfaces::Interval(qint32 intervalsPerDay) {
-    std::unique_ptr<DataDDInt>& interval = mIntervals[intervalsPerDay];
+IntervalData& FacilityDataInterfaces::Interval(qint32 intervalsPerDay) {
+    std::unique_ptr<IntervalData>& interval = mIntervals[intervalsPerDay];
     if (!interval) {
-        auto connected = std::make_unique<DataDDInt>();
+        auto connected = std::make_unique<IntervalData>();
         connected->WriteAsUser(mWriteAsUser);
         connected->ConnectTo(mConnection, intervalsPerDay);
         interval = std::move(connected); // kept only once connected
@@ -25,9 +25,9 @@ DataDDInt& FacilityDataInterfaces::Interval(qint32 intervalsPerDay) {
     return *interval;
 }
 
-DatatblInt& FacilityDataInterfaces::Daily() {
+DailyData& FacilityDataInterfaces::Daily() {
     if (!mDaily) {
-        auto connected = std::make_unique<DatatblInt>();
+        auto connected = std::make_unique<DailyData>();
         connected->WriteAsUser(mWriteAsUser);
         connected->Connect(mConnection);
         mDaily = std::move(connected);
@@ -35,9 +35,9 @@ DatatblInt& FacilityDataInterfaces::Daily() {
     return *mDaily;
 }
 
-CommentsInt& FacilityDataInterfaces::DailyComments() {
+DailyComments& FacilityDataInterfaces::Comments() {
     if (!mDailyComments) {
-        auto connected = std::make_unique<CommentsInt>();
+        auto connected = std::make_unique<DailyComments>();
         connected->WriteAsUser(mWriteAsUser);
         connected->Connect(mConnection);
         mDailyComments = std::move(connected);
@@ -50,7 +50,7 @@ bool FacilityDataInterfaces::ConnectionAlive() {
         if (!mProbe)
             mProbe = std::make_unique<DbPreparedQuery>(mConnection, u"select count(id) from approvalini"_s);
         return mProbe->FirstValue().has_value();
-    } catch (const ZumError&) {
+    } catch (const CodedError&) {
         return false;
     }
 }

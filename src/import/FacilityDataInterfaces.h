@@ -5,14 +5,14 @@
 #include <map>
 #include <memory>
 
-class CommentsInt;
-class DataDDInt;
-class DatatblInt;
+class DailyComments;
+class IntervalData;
+class DailyData;
 class DbConnection;
 class DbPreparedQuery;
 
 // The data interfaces of one facility connection, each connected on first use and kept: one
-// DataDDInt per number of intervals per day, one DatatblInt and one CommentsInt. Their stored
+// IntervalData per number of intervals per day, one DailyData and one DailyComments. Their stored
 // procedure commands are so prepared once per connection, not once per value; so is the probe that
 // checks the connection before every value.
 class FacilityDataInterfaces {
@@ -24,17 +24,17 @@ public:
     FacilityDataInterfaces(const FacilityDataInterfaces&) = delete;
     FacilityDataInterfaces& operator=(const FacilityDataInterfaces&) = delete;
 
-    DataDDInt& Interval(qint32 intervalsPerDay);
-    DatatblInt& Daily();
-    CommentsInt& DailyComments();
+    IntervalData& Interval(qint32 intervalsPerDay);
+    DailyData& Daily();
+    DailyComments& Comments();
     // True when "select count(id) from approvalini" gives a row.
     bool ConnectionAlive();
 
 private:
     DbConnection& mConnection;
     QString mWriteAsUser;
-    std::map<qint32, std::unique_ptr<DataDDInt>> mIntervals;
-    std::unique_ptr<DatatblInt> mDaily;
-    std::unique_ptr<CommentsInt> mDailyComments;
+    std::map<qint32, std::unique_ptr<IntervalData>> mIntervals;
+    std::unique_ptr<DailyData> mDaily;
+    std::unique_ptr<DailyComments> mDailyComments;
     std::unique_ptr<DbPreparedQuery> mProbe;
 };

@@ -17,6 +17,3 @@ public:
     // run date stays where it was and the next run reads those records again.
     virtual bool CancelRequested() { return false; }
 };
-
-// The observer of the window system, or one that ignores everything (service mode).
-ImportObserver& CurrentImportObserver();

@@ -1,22 +1,24 @@
 #include "import/ImportStartup.h"
 
-#include "common/CommonGlobals.h"
-#include "common/CoreWindows.h"
-#include "common/ProductInfo.h"
-#include "config/ZumConfiguration.h"
-#include "import/CommonAINFOnavigator.h"
-#include "import/CommonImport.h"
-#include "import/CommonLastRun.h"
-#include "logging/ZumLoggerTXT.h"
-#include "logging/ZummsgBoxHandler.h"
-#include "model/CommonVarGatherer.h"
-#include "target/ConnectionManager.h"
-#include "target/DbConnection.h"
-#include "target/DbRecordset.h"
-#include "target/ServerTime.h"
-#include "target/TidewellConnections.h"
-#include "util/ZumError.h"
-#include "util/ZumNumber.h"
+#include "config/Configuration.h"
+#include "core/CoreWindows.h"
+#include "core/ProcessObjects.h"
+#include "core/ProductInfo.h"
+#include "import/ImportPrompt.h"
+#include "import/ImportRun.h"
+#include "logging/LogWriter.h"
+#include "logging/MessageBoxHandler.h"
+#include "model/AdditionalInfoMap.h"
+#include "model/LastRunDates.h"
+#include "model/VariableGatherer.h"
+#include "sql/DbConnection.h"
+#include "sql/DbRecordset.h"
+#include "sql/ServerTime.h"
+#include "tidewell/ConnectionManager.h"
+#include "tidewell/ConnectionRoutines.h"
+#include "tidewell/TidewellConnections.h"
+#include "util/CodedError.h"
+#include "util/NumberText.h"
 
 #include <QCoreApplication>
 
@@ -31,10 +33,10 @@ QString configured(const QString& key) {
 }
 
 void warn(const QString& prompt, const std::optional<QString>& title = {}) {
-    gMsgBox->ZumMsgBox(prompt, ZummsgBoxHandler::vbExclamation, title);
+    gMsgBox->Show(prompt, MessageBoxHandler::vbExclamation, title);
 }
 
-bool checkCollector(CommonVarGatherer& gatherer, DbConnection& root) {
+bool checkCollector(VariableGatherer& gatherer, DbConnection& root) {
     const QString idText = configured(u"TIDEWELL\\R7_SERVER_INTERFACE_ID"_s);
     if (!gatherer.ReadAboutCollector(gConfig->Integer(u"TIDEWELL\\R7_SERVER_INTERFACE_ID"_s), root)) {
         if (gatherer.CollectorID() == 0) {
@@ -64,7 +66,7 @@ bool checkCollector(CommonVarGatherer& gatherer, DbConnection& root) {
     return true;
 }
 
-void reportFoundVariables(CommonVarGatherer& gatherer, QStringList& facilities) {
+void reportFoundVariables(VariableGatherer& gatherer, QStringList& facilities) {
     ReportActivity(u"Found "_s + QString::number(gatherer.TotalVariable()) + u" variable(s) in "_s +
                        QString::number(gatherer.TotalFacility()) +
                        u" facility(s) that are linked to Collector '"_s + gatherer.CollectorName() + u"'"_s,
@@ -78,20 +80,20 @@ void reportFoundVariables(CommonVarGatherer& gatherer, QStringList& facilities) 
     }
 }
 
-QString rangeText(const ZumDate& start, const ZumDate& end) {
-    return u"Date Range selected : from "_s + start.format(ZumDate::UsSlashed) + u" to "_s +
-           end.format(ZumDate::UsSlashed);
+QString rangeText(const OleDate& start, const OleDate& end) {
+    return u"Date Range selected : from "_s + start.format(OleDate::UsSlashed) + u" to "_s +
+           end.format(OleDate::UsSlashed);
 }
 
-bool userRangeChoice(CommonVarGatherer& gatherer, CommonLastRun& lastRun, bool utc) {
+bool userRangeChoice(VariableGatherer& gatherer, LastRunDates& lastRun, ImportPrompt* prompt, bool utc) {
     ReportActivity(u"Waiting for user to select import date range ..."_s, 0);
-    ZumDate start;
-    ZumDate end;
+    OleDate start;
+    OleDate end;
     const bool chosen =
-        gWindows &&
-        (utc ? gWindows->PickDateRangeUtc(gatherer.CollectorTimeZoneID(), gatherer.CollectorTimeZoneOffset(),
-                                          gatherer.InterfaceTimezoneOffset(), start, end)
-             : gWindows->PickDateRange(start, end));
+        prompt &&
+        (utc ? prompt->PickDateRangeUtc(gatherer.CollectorTimeZoneID(), gatherer.CollectorTimeZoneOffset(),
+                                        gatherer.InterfaceTimezoneOffset(), start, end)
+             : prompt->PickDateRange(start, end));
     if (!chosen) {
         ReportActivity(u"Import cancelled by user."_s, 0);
         return false;
@@ -104,7 +106,7 @@ bool userRangeChoice(CommonVarGatherer& gatherer, CommonLastRun& lastRun, bool u
 
 } // namespace
 
-std::unique_ptr<CommonVarGatherer> GatherForImport(const ImportRequest& request) {
+std::unique_ptr<VariableGatherer> GatherForImport(const ImportRequest& request) {
     gLogger->LSM_Run();
     // The service connects without the connect window, whatever the process.
     std::unique_ptr<DbConnection> root = OpenSchemaOwnerConnection(!request.isService());
@@ -114,7 +116,7 @@ std::unique_ptr<CommonVarGatherer> GatherForImport(const ImportRequest& request)
     if (!request.isService() && configured(u"OPTIONS\\PASSWORD_PROTECT_INTERACTIVE_IMPORT"_s) == u"YES"_s) {
         ReportActivity(u"Waiting for user to provide Tidewell Super User credentials ..."_s, 0);
         QString userName;
-        if (!gWindows || !gWindows->AskSuperUserCredentials(*root, userName)) {
+        if (!request.prompt || !request.prompt->AskSuperUserCredentials(*root, userName)) {
             ReportActivity(u"Import cancelled by user."_s, 0);
             return nullptr;
         }
@@ -123,7 +125,7 @@ std::unique_ptr<CommonVarGatherer> GatherForImport(const ImportRequest& request)
     if (!request.isService())
         CheckCollectorVersion();
 
-    auto gatherer = std::make_unique<CommonVarGatherer>();
+    auto gatherer = std::make_unique<VariableGatherer>();
     if (!checkCollector(*gatherer, *root))
         return nullptr;
 
@@ -168,11 +170,11 @@ void CheckCollectorVersion() {
                     u"The collector that you selected links to a different version ("_s + collectorVersion +
                     u")  of the interface than the inteface that is current running ("_s + running + u")"_s;
                 ReportActivity(u"Warning : "_s + warning, 0);
-                gMsgBox->ZumMsgBox(
+                gMsgBox->Show(
                     u"Warning :\r\n"_s + warning +
                         u"\r\nYou need to update your r7_server_lu file or link the collector to the "
                         u"correct version in Tidewell client."_s,
-                    ZummsgBoxHandler::vbExclamation | 0x4000, u"Version Validation Failed"_s, gHelpFile,
+                    MessageBoxHandler::vbExclamation | 0x4000, u"Version Validation Failed"_s, gHelpFile,
                     VersionHelpContext);
             }
         }
@@ -182,8 +184,8 @@ void CheckCollectorVersion() {
     }
 }
 
-bool SelectDateRange(CommonVarGatherer& gatherer, const ImportRequest& request) {
-    CommonLastRun& lastRun = *gatherer.LookupLastRun();
+bool SelectDateRange(VariableGatherer& gatherer, const ImportRequest& request) {
+    LastRunDates& lastRun = *gatherer.LookupLastRun();
     if (const std::optional<ImportDateRange>& givenRange = request.range) {
         lastRun.DefaultStart(givenRange->start);
         lastRun.DefaultEnd(givenRange->end);
@@ -193,13 +195,13 @@ bool SelectDateRange(CommonVarGatherer& gatherer, const ImportRequest& request) 
     const bool utc = gConfig->Boolean(u"TIDEWELL\\R7_INDIRECT_TYPE"_s);
     const bool hideUi = configured(u"OPTIONS\\NOIU\\ASKFORDATES\\HIDE_UI"_s) == u"TRUE"_s;
     if (request.isService()) {
-        ZumDate start = gConfig->Date(u"OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN"_s);
-        ZumDate end = ZumDate::now();
+        OleDate start = gConfig->Date(u"OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN"_s);
+        OleDate end = OleDate::now();
         if (utc) {
             start = start.addMinutes(-std::llround(gatherer.CollectorTimeZoneOffset()));
             const QDateTime server = TimeUtils::ServerNow().toDateTime();
-            const ZumDate wholeHour =
-                ZumDate::fromDateTime(QDateTime(server.date(), QTime(server.time().hour(), 0)));
+            const OleDate wholeHour =
+                OleDate::fromDateTime(QDateTime(server.date(), QTime(server.time().hour(), 0)));
             end = wholeHour.addMinutes(-std::llround(gatherer.InterfaceTimezoneOffset()));
             gLogger->WriteLog(
                 u"NT Service UTC Dates from: "_s + start.generalDate() + u" to "_s + end.generalDate(), 5);
@@ -209,18 +211,17 @@ bool SelectDateRange(CommonVarGatherer& gatherer, const ImportRequest& request) 
         return true;
     }
     if (!hideUi)
-        return userRangeChoice(gatherer, lastRun, utc);
+        return userRangeChoice(gatherer, lastRun, request.prompt, utc);
     lastRun.DefaultStart(gConfig->Date(u"OPTIONS\\NOIU\\ASKFORDATES\\FIX_STARTDATE"_s));
     lastRun.DefaultEnd(gConfig->Date(u"OPTIONS\\NOIU\\ASKFORDATES\\FIX_ENDDATE"_s));
     return true;
 }
 
-ImportOutcome RunImport(CommonVarGatherer& gatherer, const ImportRequest& request) {
+ImportOutcome RunImport(VariableGatherer& gatherer, const ImportRequest& request) {
     ReportActivity(u"Import started."_s, 0);
     bool succeeded = false;
     try {
-        CommonImport run;
-        gAInfoNavigator->LoadMap();
+        ImportRun run;
         succeeded = run.StartImport(gatherer, request);
     } catch (const std::exception& error) {
         ReportActivity(QString::fromUtf8(error.what()), 0);
@@ -234,7 +235,7 @@ ImportOutcome Import(const ImportRequest& request) {
 }
 
 ImportOutcome ImportAll(const ImportRequest& request) {
-    std::unique_ptr<CommonVarGatherer> gatherer = GatherForImport(request);
+    std::unique_ptr<VariableGatherer> gatherer = GatherForImport(request);
     if (!gatherer)
         return ImportOutcome::NotStarted;
     if (gatherer->TotalVariable() < 1) {
@@ -251,15 +252,15 @@ ImportOutcome ImportSelected(const ImportRequest& request) {
         ReportActivity(u"Operation is not supported in NTSERVICE mode."_s, 0);
         return ImportOutcome::NotStarted;
     }
-    std::unique_ptr<CommonVarGatherer> gatherer = GatherForImport(request);
+    std::unique_ptr<VariableGatherer> gatherer = GatherForImport(request);
     if (!gatherer)
         return ImportOutcome::NotStarted;
     if (gatherer->TotalVariable() < 1) {
         ReportActivity(u"Nothing to import into at this time."_s, 0);
         return ImportOutcome::NotStarted;
     }
-    std::unique_ptr<CommonVarGatherer> chosen;
-    if (!gWindows || !gWindows->PickVariables(*gatherer, chosen)) {
+    std::unique_ptr<VariableGatherer> chosen;
+    if (!request.prompt || !request.prompt->PickVariables(*gatherer, chosen)) {
         ReportActivity(u"Import cancelled by user."_s, 0);
         return ImportOutcome::NotStarted;
     }

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-class CommonVarGatherer;
+class VariableGatherer;
 
 enum class ImportOutcome {
     NotStarted, // refused or cancelled before the import run
@@ -19,7 +19,7 @@ ImportOutcome ImportAll(const ImportRequest& request);
 ImportOutcome ImportSelected(const ImportRequest& request);
 
 // Steps shared by both entries.
-std::unique_ptr<CommonVarGatherer> GatherForImport(const ImportRequest& request);
+std::unique_ptr<VariableGatherer> GatherForImport(const ImportRequest& request);
 void CheckCollectorVersion();
-bool SelectDateRange(CommonVarGatherer& gatherer, const ImportRequest& request);
-ImportOutcome RunImport(CommonVarGatherer& gatherer, const ImportRequest& request);
+bool SelectDateRange(VariableGatherer& gatherer, const ImportRequest& request);
+ImportOutcome RunImport(VariableGatherer& gatherer, const ImportRequest& request);

@@ -1,9 +1,9 @@
 #include "model/AinfoColumnDiscovery.h"
 
-#include "target/ConnectionManager.h"
-#include "target/DbConnection.h"
-#include "target/DbRecordset.h"
-#include "target/DbValues.h"
+#include "sql/DbConnection.h"
+#include "sql/DbRecordset.h"
+#include "sql/DbValues.h"
+#include "tidewell/ConnectionManager.h"
 
 using namespace Qt::StringLiterals;
 

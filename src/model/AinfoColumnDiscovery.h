@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/HashTable.h"
+#include "util/HashTable.h"
 
 #include <QString>
 #include <QVariant>
@@ -17,7 +17,7 @@ public:
     // The catalog query for the database type; its columns are name, type and length.
     static QString DiscoverySql(qint16 databaseType);
     // The columns of DATATBL_I other than the audit, date and variable columns; null when the
-    // catalog lists none. Throws ZumError when the catalog cannot be read.
+    // catalog lists none. Throws CodedError when the catalog cannot be read.
     static std::shared_ptr<Columns> Read(DbConnection& facility, qint16 databaseType);
     // The description of one column: the type in upper case, a tab, and the length for the
     // variable-length text types only.

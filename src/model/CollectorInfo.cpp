@@ -1,10 +1,10 @@
 #include "model/CollectorInfo.h"
 
-#include "target/DbConnection.h"
-#include "target/DbRecordset.h"
-#include "target/DbValues.h"
+#include "sql/DbConnection.h"
+#include "sql/DbRecordset.h"
+#include "sql/DbValues.h"
+#include "util/CodedError.h"
 #include "util/TimeUtils.h"
-#include "util/ZumError.h"
 
 using namespace Qt::StringLiterals;
 
@@ -14,18 +14,18 @@ namespace {
 double requireNumber(const DbRecordset& row, const QString& column) {
     const QVariant value = row.Field(column);
     if (DbValues::IsNull(value))
-        throw ZumError(94, u"Invalid use of Null: "_s + column);
+        throw CodedError(94, u"Invalid use of Null: "_s + column);
     bool ok = false;
     const double number = value.toDouble(&ok);
     if (!ok)
-        throw ZumError(13, u"Type mismatch: "_s + column + u" = '"_s + value.toString() + u"'"_s);
+        throw CodedError(13, u"Type mismatch: "_s + column + u" = '"_s + value.toString() + u"'"_s);
     return number;
 }
 
 qint32 requireInt32(const DbRecordset& row, const QString& column) {
     const double number = requireNumber(row, column);
     if (number < -2147483648.5 || number >= 2147483647.5)
-        throw ZumError(6, u"Overflow: "_s + column);
+        throw CodedError(6, u"Overflow: "_s + column);
     return static_cast<qint32>(qRound64(number));
 }
 
@@ -51,18 +51,18 @@ bool CollectorInfo::Read(qint32 interfaceId, DbConnection& root) {
         writeAsUser = trimmedText(row, u"override_audituser"_s);
         changedAuditUser = trimmedText(row, u"audituser"_s);
         try {
-            changedTimeStamp = row.DateField(u"audittimestamp"_s).value_or(ZumDate());
-        } catch (const ZumError&) {
-            changedTimeStamp = ZumDate(); // not a date
+            changedTimeStamp = row.DateField(u"audittimestamp"_s).value_or(OleDate());
+        } catch (const CodedError&) {
+            changedTimeStamp = OleDate(); // not a date
         }
         id = interfaceId;
 
         timeZoneId = requireInt32(row, u"collector_zumtimezoneid"_s);
         interfaceTimeZoneOffset = InterfaceOffsetMinutes();
-        timeZoneOffset = CollectorOffsetMinutes(timeZoneId, root, ZumDate::now());
+        timeZoneOffset = CollectorOffsetMinutes(timeZoneId, root, OleDate::now());
         dateAdjust = requireNumber(row, u"collector_dateadjust"_s);
         return true;
-    } catch (const ZumError&) {
+    } catch (const CodedError&) {
         return false;
     }
 }
@@ -71,7 +71,7 @@ double CollectorInfo::InterfaceOffsetMinutes() {
     return TimeUtils::UtcOffsetSeconds() / 60.0;
 }
 
-double CollectorInfo::CollectorOffsetMinutes(qint32 zoneId, DbConnection& root, const ZumDate& now) {
+double CollectorInfo::CollectorOffsetMinutes(qint32 zoneId, DbConnection& root, const OleDate& now) {
     try {
         const DbRecordset row = DbRecordset::Open(
             root,
@@ -83,13 +83,13 @@ double CollectorInfo::CollectorOffsetMinutes(qint32 zoneId, DbConnection& root, 
         const QVariant startDaylight = row.Field(u"start_daylight"_s);
         if (DbValues::IsNull(startDaylight) || startDaylight.toString().trimmed().isEmpty())
             return -requireNumber(row, u"bias_standard"_s);
-        const std::optional<ZumDate> daylightFrom = row.DateField(u"start_daylight"_s);
+        const std::optional<OleDate> daylightFrom = row.DateField(u"start_daylight"_s);
         // Without a return to standard time the daylight window has no end: standard applies.
-        const std::optional<ZumDate> standardFrom = row.DateField(u"start_standard"_s);
+        const std::optional<OleDate> standardFrom = row.DateField(u"start_standard"_s);
         if (daylightFrom && standardFrom && now >= *daylightFrom && now < *standardFrom)
             return -requireNumber(row, u"bias_daylight"_s);
         return -requireNumber(row, u"bias_standard"_s);
-    } catch (const ZumError&) {
+    } catch (const CodedError&) {
         return 0.0;
     }
 }

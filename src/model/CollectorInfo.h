@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/ZumDate.h"
+#include "util/OleDate.h"
 
 #include <QString>
 
@@ -14,7 +14,7 @@ struct CollectorInfo {
     bool enabled = false;
     QString writeAsUser;
     QString changedAuditUser;
-    ZumDate changedTimeStamp;
+    OleDate changedTimeStamp;
     qint32 timeZoneId = 0;
     // Minutes, local minus UTC.
     double timeZoneOffset = 0.0;
@@ -29,5 +29,5 @@ struct CollectorInfo {
     static double InterfaceOffsetMinutes();
     // The Tidewell zone's offset at `now` from its zumtimezone_bias row of that year; 0 when
     // there is no row or it cannot be read.
-    static double CollectorOffsetMinutes(qint32 zoneId, DbConnection& root, const ZumDate& now);
+    static double CollectorOffsetMinutes(qint32 zoneId, DbConnection& root, const OleDate& now);
 };

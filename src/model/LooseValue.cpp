@@ -1,7 +1,7 @@
 #include "model/LooseValue.h"
 
-#include "util/ZumError.h"
-#include "util/ZumNumber.h"
+#include "util/CodedError.h"
+#include "util/NumberText.h"
 
 #include <cmath>
 #include <limits>
@@ -45,7 +45,7 @@ template <typename Integer> Integer toInteger(const QVariant& value) {
     const double number = std::nearbyint(LooseValue::ToDouble(value));
     if (number < static_cast<double>(std::numeric_limits<Integer>::min()) ||
         number > static_cast<double>(std::numeric_limits<Integer>::max()))
-        throw ZumError(6, u"Overflow"_s);
+        throw CodedError(6, u"Overflow"_s);
     return static_cast<Integer>(number);
 }
 
@@ -58,29 +58,29 @@ bool IsNumeric(const QVariant& value) {
         return false;
     if (isNumberType(value))
         return true;
-    return value.metaType().id() == QMetaType::QString && ZumNumber::IsNumeric(value.toString());
+    return value.metaType().id() == QMetaType::QString && NumberText::IsNumeric(value.toString());
 }
 
 QString ToText(const QVariant& value) {
     if (isNull(value))
         return {};
     if (isFloating(value))
-        return ZumNumber::ToText(value.toDouble());
+        return NumberText::ToText(value.toDouble());
     return value.toString();
 }
 
 double ToDouble(const QVariant& value) {
     if (isNull(value))
-        throw ZumError(94, u"Invalid use of Null"_s);
+        throw CodedError(94, u"Invalid use of Null"_s);
     if (value.metaType().id() == QMetaType::Bool)
         return value.toBool() ? -1.0 : 0.0; // the system's true is -1
     if (isNumberType(value))
         return value.toDouble();
     if (value.metaType().id() == QMetaType::QString) {
-        if (const auto number = ZumNumber::ToNumber(value.toString()))
+        if (const auto number = NumberText::ToNumber(value.toString()))
             return *number;
     }
-    throw ZumError(13, u"Type mismatch"_s);
+    throw CodedError(13, u"Type mismatch"_s);
 }
 
 qint16 ToInt16(const QVariant& value) {

@@ -1,11 +1,11 @@
 #include "service/ScheduledImport.h"
 
-#include "common/CommonGlobals.h"
-#include "config/ZumConfiguration.h"
-#include "logging/ZumLoggerTXT.h"
+#include "config/Configuration.h"
+#include "core/ProcessObjects.h"
+#include "logging/LogWriter.h"
 #include "service/ExclusiveRunLock.h"
-#include "util/ZumError.h"
-#include "util/ZumNumber.h"
+#include "util/CodedError.h"
+#include "util/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,15 +36,17 @@ ScheduledImportOutcome fromImportOutcome(ImportOutcome outcome) {
 
 } // namespace
 
-ScheduledImportOutcome RunScheduledImport() {
-    return RunScheduledImport([](const ImportRequest& request) { return ImportAll(request); });
+ScheduledImportOutcome RunScheduledImport(ImportPrompt* progressShownBy) {
+    return RunScheduledImport([](const ImportRequest& request) { return ImportAll(request); },
+                              progressShownBy);
 }
 
-ImportRequest ScheduledImportRequest() {
+ImportRequest ScheduledImportRequest(ImportPrompt* progressShownBy) {
     // The service's run whoever starts it (the command line too): the service's date range, no
     // windows, and last-run dates stored.
     ImportRequest request;
     request.mode = ImportMode::Service;
+    request.prompt = progressShownBy;
     return request;
 }
 
@@ -52,7 +54,7 @@ QString RunLockPath() {
     return gApp.Path + u"/"_s + gApp.EXEName + u".run_lock"_s;
 }
 
-ScheduledImportOutcome RunScheduledImport(const ImportAllAction& importAll) {
+ScheduledImportOutcome RunScheduledImport(const ImportAllAction& importAll, ImportPrompt* progressShownBy) {
     // Two runs at once would both store last-run rows (and may add two for one facility).
     const ExclusiveRunLock lock(RunLockPath());
     if (lock.HeldElsewhere()) {
@@ -70,8 +72,8 @@ ScheduledImportOutcome RunScheduledImport(const ImportAllAction& importAll) {
             return ScheduledImportOutcome::ConfigurationUnreadable;
         gLogger->Verbosity(static_cast<qint16>(gConfig->Integer(VerbosityKey)));
         gLogger->AssertVerbosity();
-        return fromImportOutcome(importAll(ScheduledImportRequest()));
-    } catch (const ZumError& error) {
+        return fromImportOutcome(importAll(ScheduledImportRequest(progressShownBy)));
+    } catch (const CodedError& error) {
         logFailure(QString::number(error.number()) + u" - "_s + error.text());
     } catch (const std::exception& error) {
         logFailure(QString::fromLocal8Bit(error.what()));

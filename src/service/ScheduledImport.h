@@ -19,14 +19,16 @@ enum class ScheduledImportOutcome {
 // The whole run holds the exclusive run lock of the home (RunLockPath), since
 // it stores last-run dates; when another run holds it, this one does nothing but log so. Never
 // raises: an escaping failure is logged at level 0 and reported as Faulted.
-ScheduledImportOutcome RunScheduledImport();
+// progressShownBy: shows the run's progress (service-run at a terminal); a scheduled run asks nobody.
+ScheduledImportOutcome RunScheduledImport(ImportPrompt* progressShownBy = nullptr);
 
 // The same with another import in place of ImportAll (tests).
 using ImportAllAction = std::function<ImportOutcome(const ImportRequest&)>;
-ScheduledImportOutcome RunScheduledImport(const ImportAllAction& importAll);
+ScheduledImportOutcome RunScheduledImport(const ImportAllAction& importAll,
+                                          ImportPrompt* progressShownBy = nullptr);
 
 // What a scheduled run asks for: all linked variables, as the service, test mode off.
-ImportRequest ScheduledImportRequest();
+ImportRequest ScheduledImportRequest(ImportPrompt* progressShownBy = nullptr);
 
 // The file whose lock a run that stores last-run dates holds: in the home, beside the configuration.
 QString RunLockPath();

@@ -1,6 +1,6 @@
 #include "service/ServiceViewSettings.h"
 
-#include "util/ZumNumber.h"
+#include "util/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 namespace {
 
 qint32 roundedWithin(const QString& text, double low, double high, qint32 fallback) {
-    const std::optional<double> number = ZumNumber::ToNumber(text);
+    const std::optional<double> number = NumberText::ToNumber(text);
     if (!number || std::isnan(*number))
         return fallback;
     return static_cast<qint32>(std::nearbyint(std::clamp(*number, low, high)));

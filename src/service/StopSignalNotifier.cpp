@@ -1,6 +1,6 @@
 #include "service/StopSignalNotifier.h"
 
-#include "util/ZumError.h"
+#include "util/CodedError.h"
 
 #include <QSocketNotifier>
 #include <cerrno>
@@ -40,10 +40,10 @@ void setHandler(void (*handler)(int)) {
 StopSignalNotifier::StopSignalNotifier(QObject* parent)
     : QObject(parent) {
     if (sWriteEnd != -1)
-        throw ZumError(5, u"Only one StopSignalNotifier may exist at a time"_s);
+        throw CodedError(5, u"Only one StopSignalNotifier may exist at a time"_s);
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, ends) != 0)
-        throw ZumError(errno, u"Unable to create the socket pair for stop signals"_s);
+        throw CodedError(errno, u"Unable to create the socket pair for stop signals"_s);
     mReadEnd = ends[0];
     mWriteEnd = ends[1];
     sWriteEnd = mWriteEnd;

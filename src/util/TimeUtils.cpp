@@ -10,11 +10,11 @@ qint32 UtcOffsetSeconds(const QTimeZone& zone, const QDateTime& moment) {
     return zone.offsetFromUtc(moment);
 }
 
-ZumDate LocalToUtc(std::optional<ZumDate> local) {
-    return LocalToUtc(local.value_or(ZumDate::now()), UtcOffsetSeconds());
+OleDate LocalToUtc(std::optional<OleDate> local) {
+    return LocalToUtc(local.value_or(OleDate::now()), UtcOffsetSeconds());
 }
 
-ZumDate LocalToUtc(const ZumDate& local, qint32 offsetSeconds) {
+OleDate LocalToUtc(const OleDate& local, qint32 offsetSeconds) {
     return local.addSeconds(-qint64(offsetSeconds));
 }
 

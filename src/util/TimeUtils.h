@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/ZumDate.h"
+#include "util/OleDate.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -14,7 +14,7 @@ qint32 UtcOffsetSeconds();
 qint32 UtcOffsetSeconds(const QTimeZone& zone, const QDateTime& moment);
 
 // The local date-time (default: now) minus the present UTC offset.
-ZumDate LocalToUtc(std::optional<ZumDate> local = {});
-ZumDate LocalToUtc(const ZumDate& local, qint32 offsetSeconds);
+OleDate LocalToUtc(std::optional<OleDate> local = {});
+OleDate LocalToUtc(const OleDate& local, qint32 offsetSeconds);
 
 } // namespace TimeUtils

@@ -119,12 +119,12 @@ qint32 VarTypeIntervalsPerDay(const QString& code) {
     return interval ? interval->perDay : 1;
 }
 
-ZumDate VarTypeSlotStart(const ZumDate& time, const QString& code) {
+OleDate VarTypeSlotStart(const OleDate& time, const QString& code) {
     const Interval* interval = firstMatch(
         code, {&FourHours, &Day, &Hour, &ThirtyMinutes, &FifteenMinutes, &FiveMinutes, &Minute, &Second});
     const qint32 secondsPerSlot = 86400 / (interval ? interval->perDay : Day.perDay);
     // Read to the nearest second: a time built from day fractions may lie a hair below its minute.
-    const ZumDate t = time.roundedToSecond();
+    const OleDate t = time.roundedToSecond();
     const qint32 secondOfDay = t.hour() * 3600 + t.minute() * 60 + t.second();
     // Whole slots are added to the day's start in exact seconds rather than as day fractions.
     return t.datePart().addSeconds(secondOfDay / secondsPerSlot * secondsPerSlot);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/ZumDate.h"
+#include "util/OleDate.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -27,6 +27,6 @@ QString VarTypeIntervalName(const QString& code);
 QString VarTypeDataTable(const QString& code);
 qint32 VarTypeIntervalsPerDay(const QString& code);
 // Start of the data interval that holds the time; the day's start for a code of no interval.
-ZumDate VarTypeSlotStart(const ZumDate& time, const QString& code);
+OleDate VarTypeSlotStart(const OleDate& time, const QString& code);
 
 } // namespace VarTypeFunctions

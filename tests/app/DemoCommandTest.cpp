@@ -1,8 +1,8 @@
 // k47105cli demo: the demo installation made by a real process, checked in its databases and
 // configuration, and imported end to end.
+#include "sql/DbConnection.h"
+#include "sql/DbRecordset.h"
 #include "support/TestSupport.h"
-#include "target/DbConnection.h"
-#include "target/DbRecordset.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -2,7 +2,7 @@
 #include "support/PostgresTestDatabase.h"
 #include "support/StandInDatabases.h"
 #include "support/TestSupport.h"
-#include "target/ConnectionManager.h"
+#include "tidewell/ConnectionManager.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

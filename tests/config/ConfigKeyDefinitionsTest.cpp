@@ -1,6 +1,6 @@
 #include "config/ConfigKeyDefinitions.h"
 
-#include "config/ZumConfiguration.h"
+#include "config/Configuration.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ struct Expected {
     QString value;
 };
 
-void expectValues(const ZumConfiguration& cfg, std::initializer_list<Expected> expected) {
+void expectValues(const Configuration& cfg, std::initializer_list<Expected> expected) {
     for (const Expected& e : expected) {
         ASSERT_TRUE(cfg.ItemExists(e.key)) << e.key.toStdString();
         EXPECT_EQ(cfg.item(e.key), e.value) << e.key.toStdString();
@@ -23,7 +23,7 @@ void expectValues(const ZumConfiguration& cfg, std::initializer_list<Expected> e
 } // namespace
 
 TEST(ConfigKeyDefinitionsTest, CommonKeysComputeTheirDatesFromNow) {
-    ZumConfiguration cfg;
+    Configuration cfg;
     DefineCommonKeys(cfg, QDateTime(QDate(2024, 3, 1), QTime(0, 30, 15)), u"k47105"_s);
     EXPECT_EQ(cfg.Keys().size(), 58);
     expectValues(cfg,
@@ -45,7 +45,7 @@ TEST(ConfigKeyDefinitionsTest, CommonKeysComputeTheirDatesFromNow) {
 }
 
 TEST(ConfigKeyDefinitionsTest, AdditionalInfoKeysCoverFiveHundredTwelveRows) {
-    ZumConfiguration cfg;
+    Configuration cfg;
     DefineAInfoKeys(cfg);
     EXPECT_EQ(cfg.Keys().size(), 2 + 512 * 3);
     expectValues(cfg, {
@@ -60,7 +60,7 @@ TEST(ConfigKeyDefinitionsTest, AdditionalInfoKeysCoverFiveHundredTwelveRows) {
 }
 
 TEST(ConfigKeyDefinitionsTest, UnitConversionSlotsHoldTheDefaultTable) {
-    ZumConfiguration cfg;
+    Configuration cfg;
     DefineUnitConvertKeys(cfg);
     EXPECT_EQ(cfg.Keys().size(), 1 + 100 * 4);
     const QString micro = u"\u00B5"_s;
@@ -86,7 +86,7 @@ TEST(ConfigKeyDefinitionsTest, UnitConversionSlotsHoldTheDefaultTable) {
 }
 
 TEST(ConfigKeyDefinitionsTest, SourceAndSwitchKeys) {
-    ZumConfiguration cfg;
+    Configuration cfg;
     DefineSourceKeys(cfg);
     EXPECT_EQ(cfg.Keys().size(), 39);
     DefineCommentAndMatchKeys(cfg);
@@ -109,7 +109,7 @@ TEST(ConfigKeyDefinitionsTest, SourceAndSwitchKeys) {
 }
 
 TEST(ConfigKeyDefinitionsTest, SourceFieldListHasTestCommentsOnlyWhenExactlyTrue) {
-    ZumConfiguration cfg;
+    Configuration cfg;
     DefineSourceKeys(cfg);
     const QString tail = u"SAMPLENOTE\tSample Notes from SAMPLES table"_s + QChar(0) +
                          u"DATAQUALIFIER\tData Qualifier from TESTS table"_s + QChar(0) +

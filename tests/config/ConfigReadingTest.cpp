@@ -1,8 +1,8 @@
 // Typed reading of settings, the checks `config set` shares with it, and hand-written files.
 #include "ConfigTestKeys.h"
-#include "logging/ZumLoggerTXT.h"
+#include "logging/LogWriter.h"
 #include "support/TestSupport.h"
-#include "util/ZumError.h"
+#include "util/CodedError.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -35,8 +35,8 @@ protected:
 
     QTemporaryDir dir;
     QStringList lines;
-    ZumLoggerTXT logger;
-    ZumConfiguration cfg;
+    LogWriter logger;
+    Configuration cfg;
 };
 
 // Numbers round half to even and are clamped to the key's range; other texts give the default.
@@ -81,14 +81,14 @@ TEST_F(ConfigReadingTest, KeysWithoutASafeDefaultRefuseABadValueNamingTheKey) {
         try {
             cfg.Integer(InterfaceId);
             ADD_FAILURE() << bad.toStdString() << " was read";
-        } catch (const ZumError& error) {
+        } catch (const CodedError& error) {
             EXPECT_EQ(error.number(), 13);
             EXPECT_EQ(error.text(), u"Invalid value '"_s + bad + u"' for "_s + InterfaceId +
                                         u": accepted a whole number from 0 to 2147483647."_s);
         }
     }
     cfg.item(u"K47105\\DB_CONN_DBMS_TYPE"_s, u"SQL Server"_s);
-    EXPECT_THROW(cfg.Integer(u"K47105\\DB_CONN_DBMS_TYPE"_s), ZumError);
+    EXPECT_THROW(cfg.Integer(u"K47105\\DB_CONN_DBMS_TYPE"_s), CodedError);
     EXPECT_TRUE(lines.isEmpty());
 }
 
@@ -105,16 +105,16 @@ TEST_F(ConfigReadingTest, SwitchesAndDatesFollowTheSameRules) {
     EXPECT_EQ(lines, QStringList{commentWriter + u" = 'yes please' is not TRUE or FALSE: TRUE is used."_s});
 
     cfg.item(u"TIDEWELL\\R7_INDIRECT_TYPE"_s, u"maybe"_s);
-    EXPECT_THROW(cfg.Boolean(u"TIDEWELL\\R7_INDIRECT_TYPE"_s), ZumError);
+    EXPECT_THROW(cfg.Boolean(u"TIDEWELL\\R7_INDIRECT_TYPE"_s), CodedError);
 
     const QString lastRun = u"OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN"_s;
     cfg.item(lastRun, u"03-14-2026 06:30:00"_s);
-    EXPECT_EQ(cfg.Date(lastRun).format(ZumDate::Config), u"03-14-2026 06:30:00"_s);
+    EXPECT_EQ(cfg.Date(lastRun).format(OleDate::Config), u"03-14-2026 06:30:00"_s);
     cfg.item(lastRun, u"yesterday"_s);
     try {
         cfg.Date(lastRun);
         ADD_FAILURE() << "read";
-    } catch (const ZumError& error) {
+    } catch (const CodedError& error) {
         EXPECT_TRUE(error.text().contains(lastRun)) << error.text().toStdString();
     }
 }
@@ -173,7 +173,7 @@ TEST_F(ConfigReadingTest, HandWrittenWindows1252FileIsReadInItsEncodingAndSavedA
     EXPECT_EQ(cfg.item(u"TARGET\\UNITCONVERT\\UNIT1\\TOUNIT"_s), u"\u20AC/m\u00B3"_s);
 
     ASSERT_TRUE(cfg.SaveConfig());
-    ZumConfiguration reread;
+    Configuration reread;
     DefineUnitConvertKeys(reread);
     reread.path(cfg.path());
     ASSERT_TRUE(reread.ReadConfig());

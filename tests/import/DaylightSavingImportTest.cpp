@@ -2,8 +2,8 @@
 // like any other, written and read back as it is.
 
 #include "import/ImportFixture.h"
+#include "util/OleDatePrint.h"
 #include "util/ScopedTimeZone.h"
-#include "util/ZumDatePrint.h"
 
 using namespace Qt::StringLiterals;
 using namespace ImportFixtureData;

@@ -1,17 +1,18 @@
 // The facility writer against a stand-in Tidewell facility, on SQLite and on PostgreSQL.
 
+#include "import/FacilityWriter.h"
+
 #include "app/ProgramStartup.h"
-#include "common/CommonGlobals.h"
-#include "config/ZumConfiguration.h"
-#include "import/CommonFacilityWriter.h"
-#include "logging/ZumLoggerTXT.h"
+#include "config/Configuration.h"
+#include "core/ProcessObjects.h"
+#include "logging/LogWriter.h"
+#include "sql/DbConnection.h"
+#include "sql/DbRecordset.h"
 #include "support/PostgresTestDatabase.h"
 #include "support/StandInDatabases.h"
 #include "support/TestSupport.h"
-#include "target/DbConnection.h"
-#include "target/DbRecordset.h"
-#include "util/ZumDatePrint.h"
-#include "util/ZumError.h"
+#include "util/CodedError.h"
+#include "util/OleDatePrint.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -25,18 +26,18 @@ namespace {
 
 const QDate Day(2026, 3, 14);
 
-ZumDate at(int hour, int minute, int second = 0, int dayOffset = 0) {
-    return ZumDate::fromDateTime(QDateTime(Day.addDays(dayOffset), QTime(hour, minute, second)));
+OleDate at(int hour, int minute, int second = 0, int dayOffset = 0) {
+    return OleDate::fromDateTime(QDateTime(Day.addDays(dayOffset), QTime(hour, minute, second)));
 }
 
 // Where a value collected between 10:00 and 10:59 goes: its day for the daily type P, 10:00 for
 // the hourly type H.
-ZumDate slotOf(const QString& type) {
+OleDate slotOf(const QString& type) {
     return type == u"P"_s ? at(0, 0) : at(10, 0);
 }
 
-std::shared_ptr<CommonFacilityWriter::AdditionalInfo> fields(const QList<QPair<QString, QString>>& entries) {
-    auto table = std::make_shared<CommonFacilityWriter::AdditionalInfo>();
+std::shared_ptr<FacilityWriter::AdditionalInfo> fields(const QList<QPair<QString, QString>>& entries) {
+    auto table = std::make_shared<FacilityWriter::AdditionalInfo>();
     table->SetSize(16, 16, 16);
     for (const auto& [column, value] : entries)
         table->Add(column, value);
@@ -69,8 +70,8 @@ protected:
         ReleaseProcessObjects();
     }
 
-    std::unique_ptr<CommonFacilityWriter> Writer(const ZumDate& lockDate = at(0, 0, 0, -30)) const {
-        auto writer = std::make_unique<CommonFacilityWriter>();
+    std::unique_ptr<FacilityWriter> Writer(const OleDate& lockDate = at(0, 0, 0, -30)) const {
+        auto writer = std::make_unique<FacilityWriter>();
         writer->FacilID(facility);
         writer->LockDate(lockDate);
         return writer;
@@ -97,14 +98,14 @@ protected:
     QString facility;
 };
 
-void ExpectWritten(const CommonFacilityWriter& writer, const ZumDate& date, bool physical = true) {
+void ExpectWritten(const FacilityWriter& writer, const OleDate& date, bool physical = true) {
     EXPECT_TRUE(writer.PerformedLogicalWrite);
     EXPECT_EQ(writer.PerformedPhysicalWrite, physical);
     EXPECT_FALSE(writer.ApprovalLevelDisabledWrite);
     EXPECT_EQ(writer.PerformedWriteDateStamp, date);
 }
 
-void ExpectRefused(const CommonFacilityWriter& writer, const ZumDate& date) {
+void ExpectRefused(const FacilityWriter& writer, const OleDate& date) {
     EXPECT_FALSE(writer.PerformedLogicalWrite);
     EXPECT_FALSE(writer.PerformedPhysicalWrite);
     EXPECT_TRUE(writer.ApprovalLevelDisabledWrite);
@@ -114,7 +115,7 @@ void ExpectRefused(const CommonFacilityWriter& writer, const ZumDate& date) {
 struct SlotCase {
     const char* type;
     const char* table;
-    ZumDate slot; // of a value collected at 10:47:31
+    OleDate slot; // of a value collected at 10:47:31
 };
 
 TEST_P(FacilityWriterTest, ValuesLandInTheSlotOfTheirInterval) {
@@ -153,9 +154,9 @@ TEST_P(FacilityWriterTest, ValuesLandInTheSlotOfTheirInterval) {
 struct LockCase {
     const char* type;
     const char* table;
-    ZumDate lockDate;
-    ZumDate collected;
-    ZumDate date; // the date written or refused
+    OleDate lockDate;
+    OleDate collected;
+    OleDate date; // the date written or refused
     bool refused;
 };
 
@@ -170,7 +171,7 @@ TEST_P(FacilityWriterTest, NothingIsWrittenBeforeTheLockDate) {
     qint32 varId = 200;
     for (const LockCase& c : cases) {
         SCOPED_TRACE(testing::Message()
-                     << c.type << " at " << c.collected.format(ZumDate::Sql).toStdString());
+                     << c.type << " at " << c.collected.format(OleDate::Sql).toStdString());
         const QString type = QLatin1StringView(c.type);
         const QString table = QLatin1StringView(c.table);
         ++varId;
@@ -197,7 +198,7 @@ TEST_P(FacilityWriterTest, AValueApprovedAboveTheWritersLevelStays) {
         SCOPED_TRACE(type.toStdString());
         const qint32 varId = type == u"P"_s ? 301 : 302;
         const QString table = type == u"P"_s ? u"DATATBL"_s : u"DATADDH"_s;
-        const ZumDate date = slotOf(type);
+        const OleDate date = slotOf(type);
         const auto writer = Writer();
         ASSERT_TRUE(writer->WriteToTidewell(type, varId, at(10, 5), 3.0, u"3"_s, 3));
 
@@ -307,7 +308,7 @@ TEST_P(FacilityWriterTest, AdditionalInfoGoesIntoTheRowOfTheValueWithNullsForEmp
         EXPECT_EQ(row.Field(u"TEST_COMMENT"_s).toString(), u"rerun"_s);
         EXPECT_TRUE(row.Field(u"APPROVED_DATE"_s).isNull());
         EXPECT_EQ(row.Field(u"AUDITUSER"_s).toString(), u"LABWRITER"_s);
-        EXPECT_LT(std::abs(row.DateField(u"AUDITTIMESTAMP"_s)->days() - ZumDate::now().days()),
+        EXPECT_LT(std::abs(row.DateField(u"AUDITTIMESTAMP"_s)->days() - OleDate::now().days()),
                   120.0 / 86400);
 
         // A comment leaves the counts of the value alone.
@@ -376,7 +377,7 @@ TEST_P(FacilityWriterTest, ContentTheDatabaseRefusesIsRefusedAloneOnALiveConnect
         const char* name;
         std::function<bool()> write;
         const char* table; // where nothing may land
-        ZumDate slot;
+        OleDate slot;
     };
     const Case cases[] = {
         {"long text, daily", [&] { return writer->WriteToTidewell(u"P"_s, 902, at(10, 0), 1, tooLong, 2); },
@@ -450,15 +451,15 @@ TEST_P(FacilityWriterTest, AFacilityThatCannotBeReachedFailsEveryWrite) {
 
     // No facility or no lock date: no database access at all.
     for (const auto& [facilityId, lockDate] :
-         {std::pair{QString(), at(0, 0)}, std::pair{facility, ZumDate()}}) {
-        CommonFacilityWriter writer;
+         {std::pair{QString(), at(0, 0)}, std::pair{facility, OleDate()}}) {
+        FacilityWriter writer;
         writer.FacilID(facilityId);
         writer.LockDate(lockDate);
         EXPECT_FALSE(writer.WriteToTidewell(u"P"_s, 1, at(10, 0), 1.0, u"1"_s, 2));
         EXPECT_FALSE(writer.WriteCOMtoTidewell(u"P"_s, 1, at(10, 0), u"c"_s));
         EXPECT_FALSE(writer.ConnectionAlive());
     }
-    EXPECT_FALSE(CommonFacilityWriter().WriteToTidewell(u"P"_s, 1, at(10, 0), 1.0, u"1"_s, 2)); // lock date 0
+    EXPECT_FALSE(FacilityWriter().WriteToTidewell(u"P"_s, 1, at(10, 0), 1.0, u"1"_s, 2)); // lock date 0
 
     // Settings the connection manager refuses: the open fails silently.
     const QString provider = gConfig->item(u"TIDEWELL\\TIDEWELL_CONNECTION_PROVIDER"_s);

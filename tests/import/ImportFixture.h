@@ -6,16 +6,16 @@
 // message boxes are recorded. Tests fill variables and LIMS rows, run ImportAll and read what was written.
 
 #include "app/ProgramStartup.h"
-#include "common/CommonGlobals.h"
-#include "config/ZumConfiguration.h"
+#include "config/Configuration.h"
+#include "core/ProcessObjects.h"
 #include "import/ImportStartup.h"
-#include "logging/ZumLoggerTXT.h"
-#include "logging/ZummsgBoxHandler.h"
+#include "logging/LogWriter.h"
+#include "logging/MessageBoxHandler.h"
+#include "sql/DbConnection.h"
+#include "sql/DbRecordset.h"
 #include "support/PostgresTestDatabase.h"
 #include "support/RecordingWindows.h"
 #include "support/StandInDatabases.h"
-#include "target/DbConnection.h"
-#include "target/DbRecordset.h"
 
 #include <QList>
 #include <QStringList>
@@ -27,8 +27,8 @@
 
 namespace ImportFixtureData {
 
-inline ZumDate At(const QString& sqlText) {
-    return ZumDate::parse(sqlText, ZumDate::Sql).value();
+inline OleDate At(const QString& sqlText) {
+    return OleDate::parse(sqlText, OleDate::Sql).value();
 }
 
 inline QVariant TextOrNull(const QString& text) {
@@ -232,6 +232,8 @@ protected:
         ImportRequest request;
         request.mode = mode;
         request.testMode = testMode;
+        // The windows the test installed answer the run, as the main window answers its own.
+        request.prompt = dynamic_cast<ImportPrompt*>(gWindows);
         request.range = ImportDateRange{ImportFixtureData::At(start), ImportFixtureData::At(end)};
         return ImportAll(request);
     }
@@ -251,7 +253,7 @@ protected:
 
     // "Wrote Data 03/14/2026 10:00  PLANT1:101\tVar 101\t<text>" for the facility of the test.
     QString WroteLine(const QString& kind, const QString& slot, qint32 varid, const QString& text) const {
-        return kind + QStringLiteral(" ") + ImportFixtureData::At(slot).format(ZumDate::UsSlashed).left(16) +
+        return kind + QStringLiteral(" ") + ImportFixtureData::At(slot).format(OleDate::UsSlashed).left(16) +
                QStringLiteral("  ") + facility + QStringLiteral(":") + QString::number(varid) +
                QStringLiteral("\tVar ") + QString::number(varid) + QStringLiteral("\t") + text;
     }

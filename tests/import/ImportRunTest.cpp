@@ -3,7 +3,7 @@
 
 #include "import/ImportFixture.h"
 #include "import/ImportObserver.h"
-#include "util/ZumDatePrint.h"
+#include "util/OleDatePrint.h"
 
 #include <QFile>
 #include <QRegularExpression>

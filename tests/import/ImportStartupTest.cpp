@@ -2,7 +2,7 @@
 // last-run dates that move a service run's range.
 
 #include "import/ImportFixture.h"
-#include "util/ZumDatePrint.h"
+#include "util/OleDatePrint.h"
 
 using namespace Qt::StringLiterals;
 using namespace ImportFixtureData;
@@ -12,7 +12,7 @@ namespace {
 class ImportStartupTest : public ImportFixture {
 protected:
     // The facility's one r7_server_run date; none when there is no row (or more than one).
-    std::optional<ZumDate> StoredLastRun() const {
+    std::optional<OleDate> StoredLastRun() const {
         std::unique_ptr<DbConnection> root = tidewell->Connect(u"RIROZIR"_s);
         if (!root)
             return std::nullopt;
@@ -22,7 +22,7 @@ protected:
         root->Close();
         return row.RecordCount() == 1 ? row.DateField(u"LASTRUN"_s) : std::nullopt;
     }
-    static ImportRequest withRange(ImportRequest request, const ZumDate& start, const ZumDate& end) {
+    static ImportRequest withRange(ImportRequest request, const OleDate& start, const OleDate& end) {
         request.range = ImportDateRange{start, end};
         return request;
     }
@@ -97,7 +97,7 @@ TEST_P(ImportStartupTest, ServiceRunContinuesFromTheStoredLastRun) {
         QString end;
         QString rangeLine;
         int loaded;
-        std::optional<ZumDate> storedAfter;
+        std::optional<OleDate> storedAfter;
     };
     const QList<Run> runs{
         {true, u"2026-03-14 00:00:00"_s, u"2026-03-15 00:00:00"_s,
@@ -134,8 +134,8 @@ TEST_P(ImportStartupTest, ServiceWindowsMeetAtWholeSeconds) {
              {2, u"DAILY"_s, u"260"_s, u"mg/l"_s, {}, {}, {}, u"2026-03-16 06:00:00.900"_s}});
     ImportRequest request;
     request.mode = ImportMode::Service;
-    const ZumDate firstEnd = At(u"2026-03-16 06:00:00"_s).addDays(0.7 / 86400);
-    const ZumDate secondEnd = At(u"2026-03-16 07:00:00"_s).addDays(0.2 / 86400);
+    const OleDate firstEnd = At(u"2026-03-16 06:00:00"_s).addDays(0.7 / 86400);
+    const OleDate secondEnd = At(u"2026-03-16 07:00:00"_s).addDays(0.2 / 86400);
 
     ASSERT_EQ(ImportAll(withRange(request, At(u"2026-03-16 00:00:00"_s), firstEnd)),
               ImportOutcome::Succeeded);

@@ -1,15 +1,15 @@
 #include "app/ProgramStartup.h"
-#include "common/CommonGlobals.h"
-#include "config/ZumConfiguration.h"
-#include "import/CommonLastRun.h"
-#include "logging/ZumLoggerTXT.h"
+#include "config/Configuration.h"
+#include "core/ProcessObjects.h"
+#include "logging/LogWriter.h"
+#include "model/LastRunDates.h"
+#include "sql/DbConnection.h"
+#include "sql/DbRecordset.h"
 #include "support/PostgresTestDatabase.h"
 #include "support/StandInDatabases.h"
 #include "support/TestSupport.h"
-#include "target/DbConnection.h"
-#include "target/DbRecordset.h"
 #include "util/NetInfo.h"
-#include "util/ZumDatePrint.h"
+#include "util/OleDatePrint.h"
 
 #include <QTemporaryDir>
 #include <cmath>
@@ -21,8 +21,8 @@ namespace {
 
 constexpr qint32 Collector = 7;
 
-ZumDate at(const QString& sql) {
-    return *ZumDate::parse(sql, ZumDate::Sql);
+OleDate at(const QString& sql) {
+    return *OleDate::parse(sql, OleDate::Sql);
 }
 
 // A started process (interactive until a test says otherwise) using a stand-in Tidewell.
@@ -87,8 +87,8 @@ protected:
     }
     void TearDown() override { Stop(); }
 
-    std::unique_ptr<CommonLastRun> ReadAll(bool serviceRun) {
-        auto lastRun = std::make_unique<CommonLastRun>();
+    std::unique_ptr<LastRunDates> ReadAll(bool serviceRun) {
+        auto lastRun = std::make_unique<LastRunDates>();
         lastRun->DefaultStart(defaultStart);
         lastRun->DefaultEnd(defaultEnd);
         EXPECT_TRUE(lastRun->ReadTidewell(Collector, *root, serviceRun));
@@ -96,19 +96,19 @@ protected:
         return lastRun;
     }
 
-    const ZumDate defaultStart = at(u"2009-04-01 00:00:00"_s);
-    const ZumDate defaultEnd = at(u"2009-05-10 00:00:00"_s);
+    const OleDate defaultStart = at(u"2009-04-01 00:00:00"_s);
+    const OleDate defaultEnd = at(u"2009-05-10 00:00:00"_s);
 };
 
 TEST_F(LastRunPeriodTest, ServiceRunsContinueFromTheLastRunButNotBeforeTheLockDate) {
     const auto lastRun = ReadAll(true);
     struct Case {
         QString facility;
-        ZumDate start;
-        ZumDate lock;
+        OleDate start;
+        OleDate lock;
         bool violates;
     };
-    const ZumDate none = at(u"1970-01-01 00:00:00"_s);
+    const OleDate none = at(u"1970-01-01 00:00:00"_s);
     const QList<Case> cases{
         {u"P1"_s, at(u"2009-05-01 10:00:00"_s), at(u"2009-04-30 00:00:00"_s), false},
         {u"P2"_s, at(u"2009-05-02 00:00:00"_s), at(u"2009-05-02 00:00:00"_s), false},
@@ -116,7 +116,7 @@ TEST_F(LastRunPeriodTest, ServiceRunsContinueFromTheLastRunButNotBeforeTheLockDa
         {u"P3"_s, defaultStart, none, false}, // no row of this collector, no lock-date setting
         {u"P4"_s, defaultStart, none, false}, // row stored as p4; null lock date
         {u"P5"_s, at(u"2009-06-01 00:00:00"_s), at(u"2009-06-01 00:00:00"_s), true},
-        {u"PX"_s, defaultStart, ZumDate(), false}, // never read: lock date 0
+        {u"PX"_s, defaultStart, OleDate(), false}, // never read: lock date 0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.facility.toStdString());
@@ -137,22 +137,22 @@ TEST_F(LastRunPeriodTest, InteractiveRunsStartAtTheDefaultStart) {
     EXPECT_EQ(lastRun->startdate(u"P3"_s), defaultStart);
     EXPECT_TRUE(LogMessages().filter(u"Last Run Date for facility"_s).isEmpty());
 
-    CommonLastRun fresh; // both defaults are the present time
-    const ZumDate before = ZumDate::now();
+    LastRunDates fresh; // both defaults are the present time
+    const OleDate before = OleDate::now();
     EXPECT_LE(fresh.startdate(u"P1"_s), before);
     EXPECT_EQ(fresh.startdate(u"P1"_s), fresh.enddate(u"P1"_s));
 }
 
 // One unreadable facility is left without a lock date, with the reason; the others keep theirs.
 TEST_F(LastRunPeriodTest, AnUnreadableLockDateLeavesOnlyItsFacilityWithout) {
-    CommonLastRun lastRun;
+    LastRunDates lastRun;
     EXPECT_TRUE(lastRun.ReadTidewellFacilLockDates(QString())); // no facilities
     EXPECT_FALSE(lastRun.ReadTidewellFacilLockDates(u"P1~GHOST~P2"_s));
     EXPECT_EQ(lastRun.LockDate(u"P1"_s), at(u"2009-04-30 00:00:00"_s));
     EXPECT_EQ(lastRun.LockDate(u"P2"_s), at(u"2009-05-02 00:00:00"_s));
     EXPECT_TRUE(lastRun.HasLockDate(u"P2"_s));
     EXPECT_FALSE(lastRun.HasLockDate(u"GHOST"_s));
-    EXPECT_EQ(lastRun.LockDate(u"GHOST"_s), ZumDate());
+    EXPECT_EQ(lastRun.LockDate(u"GHOST"_s), OleDate());
     EXPECT_FALSE(lastRun.LockDateFailure(u"GHOST"_s).isEmpty());
     EXPECT_TRUE(lastRun.LockDateFailure(u"P1"_s).isEmpty());
 
@@ -181,9 +181,9 @@ protected:
 };
 
 TEST_P(LastRunPersistTest, StoresOneRowPerFacilityAndQueuesACalculation) {
-    CommonLastRun lastRun;
+    LastRunDates lastRun;
     lastRun.DefaultStart(at(u"2009-05-01 10:00:00"_s));
-    const ZumDate first = at(u"2009-05-10 06:00:00"_s);
+    const OleDate first = at(u"2009-05-10 06:00:00"_s);
     ASSERT_TRUE(lastRun.PersistLastRunDate(Collector, facility, first));
 
     DbRecordset run = Rows(u"select * from r7_server_run"_s);
@@ -191,7 +191,7 @@ TEST_P(LastRunPersistTest, StoresOneRowPerFacilityAndQueuesACalculation) {
     NetInfo workstation;
     workstation.GetNetInfo();
     EXPECT_EQ(run.Field(u"AUDITUSER"_s).toString(), u"VIA_K47105"_s);
-    EXPECT_LT(std::abs(run.DateField(u"AUDITTIMESTAMP"_s)->days() - ZumDate::now().days()), 120.0 / 86400);
+    EXPECT_LT(std::abs(run.DateField(u"AUDITTIMESTAMP"_s)->days() - OleDate::now().days()), 120.0 / 86400);
     EXPECT_EQ(run.Field(u"interface_id"_s).toInt(), Collector);
     EXPECT_EQ(run.Field(u"FileName"_s).toString(), facility);
     EXPECT_EQ(run.DateField(u"LASTRUN"_s), first);
@@ -218,7 +218,7 @@ TEST_P(LastRunPersistTest, StoresOneRowPerFacilityAndQueuesACalculation) {
     // The next run updates the same row; the shifted request starts the evening before.
     lastRun.WriteAsUser(u"LABUSER"_s);
     gConfig->item(u"OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE"_s, u"-60"_s);
-    const ZumDate second = at(u"2009-05-11 06:00:00"_s);
+    const OleDate second = at(u"2009-05-11 06:00:00"_s);
     ASSERT_TRUE(lastRun.PersistLastRunDate(Collector, facility, second));
     run = Rows(u"select * from r7_server_run"_s);
     ASSERT_EQ(run.RecordCount(), 1);
@@ -235,7 +235,7 @@ TEST_P(LastRunPersistTest, StoresOneRowPerFacilityAndQueuesACalculation) {
 
 // A shift that is not a number counts as none, said in the log: the request is not dropped.
 TEST_P(LastRunPersistTest, OnlyAnExactYesSubmitsARequestAndAnUnusableShiftCountsAsNone) {
-    CommonLastRun lastRun;
+    LastRunDates lastRun;
     lastRun.DefaultStart(at(u"2009-05-01 10:00:00"_s));
     gConfig->item(u"OPTIONS\\AUTOMATED_IMPORT\\SUBMIT_CALC_REQUEST"_s, u"yes"_s);
     ASSERT_TRUE(lastRun.PersistLastRunDate(Collector, facility, at(u"2009-05-10 06:00:00"_s)));
@@ -253,21 +253,21 @@ TEST_P(LastRunPersistTest, OnlyAnExactYesSubmitsARequestAndAnUnusableShiftCounts
 
 TEST_P(LastRunPersistTest, AQuotedFacilityKeyIsStoredAndFoundAsItIs) {
     const QString quoted = u"O'HARA"_s;
-    CommonLastRun writer;
+    LastRunDates writer;
     ASSERT_TRUE(writer.PersistLastRunDate(Collector, quoted, at(u"2009-05-10 06:00:00"_s)));
     ASSERT_TRUE(writer.PersistLastRunDate(Collector, quoted, at(u"2009-05-12 06:00:00"_s)));
     ASSERT_TRUE(writer.PersistLastRunDate(Collector + 1, facility, at(u"2009-05-13 06:00:00"_s)));
     EXPECT_EQ(Rows(u"select * from r7_server_run"_s).RecordCount(), 2);
     EXPECT_EQ(Rows(u"select * from CALCQUEUE where facility = 'O''HARA'"_s).RecordCount(), 2);
 
-    CommonLastRun reader;
+    LastRunDates reader;
     ASSERT_TRUE(reader.ReadTidewell(Collector, *root, true));
     EXPECT_EQ(reader.startdate(quoted), at(u"2009-05-12 06:00:00"_s));
     EXPECT_EQ(reader.startdate(facility), reader.enddate(facility)); // the other collector's row
 }
 
 TEST_P(LastRunPersistTest, NothingIsStoredWithoutAUsableConnection) {
-    CommonLastRun lastRun;
+    LastRunDates lastRun;
     gConfig->item(u"TIDEWELL\\TIDEWELL_CONNECTION_DBTYPE"_s, u"x"_s);
     EXPECT_FALSE(lastRun.PersistLastRunDate(Collector, facility, at(u"2009-05-10 06:00:00"_s)));
     gConfig->item(u"TIDEWELL\\TIDEWELL_CONNECTION_DBTYPE"_s, u"9"_s);
@@ -283,20 +283,20 @@ TEST_P(LastRunPersistTest, NothingIsStoredWithoutAUsableConnection) {
 // next run at its whole second, and the stored end is exactly the window's end.
 TEST_P(LastRunPersistTest, WindowsAreWholeSecondsAndTheStoredEndIsTheirEnd) {
     LastRunRow(Collector, facility, u"'2009-05-01 10:00:00.600'"_s);
-    CommonLastRun lastRun;
+    LastRunDates lastRun;
     lastRun.DefaultEnd(at(u"2009-05-01 10:30:00"_s).addDays(0.7 / 86400));
     ASSERT_TRUE(lastRun.ReadTidewell(Collector, *root, true));
     EXPECT_EQ(lastRun.startdate(facility), at(u"2009-05-01 10:00:00"_s));
-    const ZumDate end = lastRun.enddate(facility);
+    const OleDate end = lastRun.enddate(facility);
     EXPECT_EQ(end, at(u"2009-05-01 10:30:00"_s));
 
     ASSERT_TRUE(lastRun.PersistLastRunDate(Collector, facility, end));
     EXPECT_EQ(Rows(u"select LASTRUN from r7_server_run"_s).DateField(u"LASTRUN"_s), end);
-    CommonLastRun next;
+    LastRunDates next;
     ASSERT_TRUE(next.ReadTidewell(Collector, *root, true));
     EXPECT_EQ(next.startdate(facility), end);
 
-    CommonLastRun fresh; // both defaults are the present time, to the second
+    LastRunDates fresh; // both defaults are the present time, to the second
     EXPECT_EQ(fresh.enddate(facility), fresh.enddate(facility).truncatedToSecond());
 }
 
@@ -306,7 +306,7 @@ TEST_P(LastRunPersistTest, DuplicateRowsGiveTheLatestDate) {
     LastRunRow(Collector, facility, u"'2009-05-05 00:00:00'"_s);
     LastRunRow(Collector, facility, u"'2009-05-03 00:00:00'"_s);
     LastRunRow(Collector, u"P9"_s, u"'2009-05-04 00:00:00'"_s);
-    CommonLastRun lastRun;
+    LastRunDates lastRun;
     EXPECT_TRUE(lastRun.ReadTidewell(Collector, *root, true));
     EXPECT_EQ(lastRun.startdate(facility), at(u"2009-05-05 00:00:00"_s));
     EXPECT_EQ(lastRun.startdate(u"P9"_s), at(u"2009-05-04 00:00:00"_s));

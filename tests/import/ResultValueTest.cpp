@@ -1,9 +1,10 @@
+#include "import/ResultValue.h"
+
 #include "app/ProgramStartup.h"
-#include "common/CommonGlobals.h"
-#include "config/ZumConfiguration.h"
-#include "import/CommonResultValue.h"
-#include "import/CommonUnitConvert.h"
-#include "model/CommonTypeVarRec.h"
+#include "config/Configuration.h"
+#include "core/ProcessObjects.h"
+#include "import/UnitConverter.h"
+#include "model/VariableRecord.h"
 #include "support/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -14,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qint16 NotFixed = CommonTypeVarRec::DecimalsNotFixed;
+constexpr qint16 NotFixed = VariableRecord::DecimalsNotFixed;
 
 enum class Kind {
     Numeric,    // symbols defined, but the variable does not accept them
@@ -53,7 +54,7 @@ protected:
     }
     void TearDown() override { ReleaseProcessObjects(); }
 
-    static void Fill(CommonTypeVarRec& var, const Case& c) {
+    static void Fill(VariableRecord& var, const Case& c) {
         const bool text = c.kind == Kind::TextListed || c.kind == Kind::TextFree;
         var.VarType(text ? u"T"_s : u"P"_s);
         var.DecPlaces(c.decimals);
@@ -72,12 +73,12 @@ protected:
     }
 
     QTemporaryDir home;
-    CommonUnitConvert converter;
+    UnitConverter converter;
 };
 
 TEST_P(ResultValueTest, DetermineValue) {
     const Case& c = GetParam();
-    CommonTypeVarRec var;
+    VariableRecord var;
     Fill(var, c);
     const DeterminedValue determined = DetermineValue(c.result, var, c.sourceUnit, converter);
     EXPECT_EQ(determined.writeValue, c.write);

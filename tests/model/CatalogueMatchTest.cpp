@@ -1,4 +1,4 @@
-#include "model/CommonTypeVar.h"
+#include "model/VariableCatalogue.h"
 #include "support/TestSupport.h"
 
 #include <QRandomGenerator>
@@ -9,7 +9,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using Record = CommonTypeVar::Record;
+using Record = VariableCatalogue::Record;
 
 struct Codes {
     QString loc;
@@ -20,7 +20,7 @@ struct Codes {
 };
 
 Record makeRecord(const QString& facility, qint32 varId, const Codes& codes) {
-    auto record = std::make_shared<CommonTypeVarRec>();
+    auto record = std::make_shared<VariableRecord>();
     record->FacilID(facility);
     record->id(varId);
     record->VarType(u"P"_s);
@@ -54,63 +54,65 @@ struct Query {
 
 struct FinderCase {
     const char* name;
-    std::function<QString(const CommonTypeVar&, const Query&)> indexed;
-    std::function<bool(const CommonTypeVarRec&, const Query&, bool)> matches;
+    std::function<QString(const VariableCatalogue&, const Query&)> indexed;
+    std::function<bool(const VariableRecord&, const Query&, bool)> matches;
 };
 
 const FinderCase Finders[] = {
     {"LocTest",
-     [](const CommonTypeVar& c, const Query& q) { return c.GetVarFromLocTest(q.facility, q.loc, q.test); },
-     [](const CommonTypeVarRec& r, const Query& q, bool ic) {
+     [](const VariableCatalogue& c, const Query& q) {
+         return c.GetVarFromLocTest(q.facility, q.loc, q.test);
+     },
+     [](const VariableRecord& r, const Query& q, bool ic) {
          return same(r.gLimsLocation(), q.loc, ic) && same(r.gLimsTest(), q.test, ic);
      }},
-    {"Loc", [](const CommonTypeVar& c, const Query& q) { return c.GetVarFromLoc(q.facility, q.loc); },
-     [](const CommonTypeVarRec& r, const Query& q, bool ic) { return same(r.gLimsLocation(), q.loc, ic); }},
+    {"Loc", [](const VariableCatalogue& c, const Query& q) { return c.GetVarFromLoc(q.facility, q.loc); },
+     [](const VariableRecord& r, const Query& q, bool ic) { return same(r.gLimsLocation(), q.loc, ic); }},
     {"LocTestL",
-     [](const CommonTypeVar& c, const Query& q) {
+     [](const VariableCatalogue& c, const Query& q) {
          return c.GetVarFromLocTestL(q.facility, q.loc, q.test, q.separator);
      },
-     [](const CommonTypeVarRec& r, const Query& q, bool ic) {
+     [](const VariableRecord& r, const Query& q, bool ic) {
          return same(r.gLimsLocation(), q.loc, ic) && splitHolds(r.gLimsTest(), q.separator, q.test, ic) &&
                 r.gLimsUd1().isEmpty();
      }},
     {"LocTestUd1",
-     [](const CommonTypeVar& c, const Query& q) {
+     [](const VariableCatalogue& c, const Query& q) {
          return c.GetVarFromLocTestUd1(q.facility, q.loc, q.test, q.ud1);
      },
-     [](const CommonTypeVarRec& r, const Query& q, bool ic) {
+     [](const VariableRecord& r, const Query& q, bool ic) {
          return same(r.gLimsLocation(), q.loc, ic) && same(r.gLimsTest(), q.test, ic) &&
                 same(r.gLimsUd1(), q.ud1, ic);
      }},
     {"LocTestUd2",
-     [](const CommonTypeVar& c, const Query& q) {
+     [](const VariableCatalogue& c, const Query& q) {
          return c.GetVarFromLocTestUd2(q.facility, q.loc, q.test, q.ud2);
      },
-     [](const CommonTypeVarRec& r, const Query& q, bool ic) {
+     [](const VariableRecord& r, const Query& q, bool ic) {
          return same(r.gLimsLocation(), q.loc, ic) && same(r.gLimsTest(), q.test, ic) &&
                 same(r.gLimsUd2(), q.ud2, ic);
      }},
     {"LocTestLud1",
-     [](const CommonTypeVar& c, const Query& q) {
+     [](const VariableCatalogue& c, const Query& q) {
          return c.GetVarFromLocTestLud1(q.facility, q.loc, q.test, q.ud1, q.separator);
      },
-     [](const CommonTypeVarRec& r, const Query& q, bool ic) {
+     [](const VariableRecord& r, const Query& q, bool ic) {
          return same(r.gLimsLocation(), q.loc, ic) && splitHolds(r.gLimsTest(), q.separator, q.test, ic) &&
                 (q.ud1.isEmpty() || same(r.gLimsUd1(), q.ud1, ic));
      }},
     {"LocTestUd1Ud2",
-     [](const CommonTypeVar& c, const Query& q) {
+     [](const VariableCatalogue& c, const Query& q) {
          return c.GetVarFromLocTestUd1Ud2(q.facility, q.loc, q.test, q.ud1, q.ud2);
      },
-     [](const CommonTypeVarRec& r, const Query& q, bool ic) {
+     [](const VariableRecord& r, const Query& q, bool ic) {
          return same(r.gLimsLocation(), q.loc, ic) && same(r.gLimsTest(), q.test, ic) &&
                 same(r.gLimsUd1(), q.ud1, ic) && same(r.gLimsUd2(), q.ud2, ic);
      }},
     {"LocTestUd1Ud2Ud3",
-     [](const CommonTypeVar& c, const Query& q) {
+     [](const VariableCatalogue& c, const Query& q) {
          return c.GetVarFromLocTestUd1Ud2Ud3(q.facility, q.loc, q.test, q.ud1, q.ud2, q.ud3);
      },
-     [](const CommonTypeVarRec& r, const Query& q, bool ic) {
+     [](const VariableRecord& r, const Query& q, bool ic) {
          return same(r.gLimsLocation(), q.loc, ic) && same(r.gLimsTest(), q.test, ic) &&
                 same(r.gLimsUd1(), q.ud1, ic) && same(r.gLimsUd2(), q.ud2, ic) &&
                 same(r.gLimsUd3(), q.ud3, ic);
@@ -118,7 +120,7 @@ const FinderCase Finders[] = {
 };
 
 // Every key in key order; the facility part must equal the requested key exactly.
-QString walkAll(const CommonTypeVar& catalogue, const FinderCase& finder, const Query& query) {
+QString walkAll(const VariableCatalogue& catalogue, const FinderCase& finder, const Query& query) {
     QStringList found;
     for (const QString& key : catalogue.Keys()) {
         const QStringList parts = key.split(u'~');
@@ -147,7 +149,7 @@ const QString& pick(QRandomGenerator& random, const QStringList& list) {
     return list[static_cast<qsizetype>(random.bounded(static_cast<int>(list.size())))];
 }
 
-void addRandomRecords(CommonTypeVar& catalogue, QRandomGenerator& random, qint32 firstId, qint32 count) {
+void addRandomRecords(VariableCatalogue& catalogue, QRandomGenerator& random, qint32 firstId, qint32 count) {
     for (qint32 id = firstId; id < firstId + count; ++id) {
         const Codes codes{pick(random, Locations), pick(random, Tests), pick(random, Uds), pick(random, Uds),
                           pick(random, Uds)};
@@ -157,7 +159,7 @@ void addRandomRecords(CommonTypeVar& catalogue, QRandomGenerator& random, qint32
 
 // Half the queries take the codes of a stored variable (one element of its test field, maybe in
 // lower case), so that every finder meets matches; the rest are drawn from the code lists.
-Query randomQuery(QRandomGenerator& random, const CommonTypeVar& catalogue) {
+Query randomQuery(QRandomGenerator& random, const VariableCatalogue& catalogue) {
     Query query{pick(random, QueryFacilities),
                 pick(random, Locations),
                 pick(random, TestCodes),
@@ -188,7 +190,7 @@ class CatalogueAgainstWalk : public ::testing::TestWithParam<bool> {};
 TEST_P(CatalogueAgainstWalk, EveryFinderAnswersAsTheWalkOverAllKeys) {
     const bool ignoreCase = GetParam();
     QRandomGenerator random(ignoreCase ? 47105 : 1027);
-    CommonTypeVar catalogue(ignoreCase);
+    VariableCatalogue catalogue(ignoreCase);
     catalogue.Reset(400);
     addRandomRecords(catalogue, random, 1000, 250);
 
@@ -221,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(CaseSwitch, CatalogueAgainstWalk, ::testing::Values(fal
 
 class CatalogueMatchTest : public ::testing::Test {
 protected:
-    static void fill(CommonTypeVar& catalogue) {
+    static void fill(VariableCatalogue& catalogue) {
         catalogue.Reset(8);
         catalogue.AddRecord(makeRecord(u"PLANT1"_s, 12, {u"loc1"_s, u"PH"_s}));
         catalogue.AddRecord(makeRecord(u"PLANT1"_s, 40, {u"LOC1"_s, u"PH"_s, u"A"_s}));
@@ -232,7 +234,7 @@ protected:
 };
 
 TEST_F(CatalogueMatchTest, MatchCaseKeepsLowerCaseLocationsApart) {
-    CommonTypeVar catalogue(false);
+    VariableCatalogue catalogue(false);
     fill(catalogue);
     EXPECT_EQ(catalogue.GetVarFromLocTest(u"PLANT1"_s, u"loc1"_s, u"PH"_s), u"PLANT1~12"_s);
     // Two variables with equal codes, in key order; PLANT2~12 has them too but is another facility.
@@ -247,7 +249,7 @@ TEST_F(CatalogueMatchTest, MatchCaseKeepsLowerCaseLocationsApart) {
 }
 
 TEST_F(CatalogueMatchTest, IgnoreCaseFoldsCodesAndFields) {
-    CommonTypeVar catalogue(true);
+    VariableCatalogue catalogue(true);
     fill(catalogue);
     const QStringList entries = catalogue.GetVarFromLocTest(u"PLANT1"_s, u"Loc1"_s, u"ph"_s).split(u'\t');
     EXPECT_EQ(QSet<QString>(entries.begin(), entries.end()),
@@ -256,7 +258,7 @@ TEST_F(CatalogueMatchTest, IgnoreCaseFoldsCodesAndFields) {
 }
 
 TEST_F(CatalogueMatchTest, SplitTestFindersTakeWholeElements) {
-    CommonTypeVar catalogue(false);
+    VariableCatalogue catalogue(false);
     fill(catalogue);
     EXPECT_EQ(catalogue.GetVarFromLocTestL(u"PLANT1"_s, u"LOC1"_s, u"COD"_s, u","_s), u"PLANT1~50"_s);
     EXPECT_EQ(catalogue.GetVarFromLocTestL(u"PLANT1"_s, u"LOC1"_s, u"CO"_s, u","_s), QString());
@@ -270,7 +272,7 @@ TEST_F(CatalogueMatchTest, SplitTestFindersTakeWholeElements) {
 }
 
 TEST_F(CatalogueMatchTest, GetVarRecordBuildsAnUpperCaseKey) {
-    CommonTypeVar catalogue(false);
+    VariableCatalogue catalogue(false);
     fill(catalogue);
     ASSERT_NE(catalogue.GetVarRecord(u"plant1"_s, 40), nullptr);
     EXPECT_EQ(catalogue.GetVarRecord(u"plant1"_s, u"40"_s)->gLimsUd1(), u"A"_s);
@@ -281,7 +283,7 @@ TEST_F(CatalogueMatchTest, GetVarRecordBuildsAnUpperCaseKey) {
 }
 
 TEST_F(CatalogueMatchTest, EmptyCatalogueMatchesNothing) {
-    CommonTypeVar catalogue(true);
+    VariableCatalogue catalogue(true);
     EXPECT_EQ(catalogue.GetVarFromLocTest(u"PLANT1"_s, QString(), QString()), QString());
     catalogue.Reset(0);
     EXPECT_EQ(catalogue.Count(), 0);

@@ -1,13 +1,13 @@
 #include "app/ProgramStartup.h"
-#include "common/CommonGlobals.h"
-#include "config/ZumConfiguration.h"
-#include "logging/ZumLoggerTXT.h"
-#include "model/CommonTypeVar.h"
-#include "model/CommonVarGatherer.h"
+#include "config/Configuration.h"
+#include "core/ProcessObjects.h"
+#include "logging/LogWriter.h"
+#include "model/VariableCatalogue.h"
+#include "model/VariableGatherer.h"
+#include "sql/DbConnection.h"
+#include "sql/DbRecordset.h"
 #include "support/StandInDatabases.h"
 #include "support/TestSupport.h"
-#include "target/DbConnection.h"
-#include "target/DbRecordset.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -63,7 +63,7 @@ protected:
 
     QTemporaryDir home;
     std::unique_ptr<SqliteTidewell> tidewell;
-    CommonVarGatherer gatherer;
+    VariableGatherer gatherer;
 };
 
 const QVariant Null;
@@ -87,7 +87,7 @@ TEST_F(CatalogueTidewellTest, LoadsRecordsSymbolsAndTextLists) {
     gatherer.ADHOCAddVariable(u"PLANT2"_s, 2001);
     gatherer.ADHOCAddVariable(u"NOFACILITY"_s, 1); // no database: skipped
 
-    CommonTypeVar catalogue(false);
+    VariableCatalogue catalogue(false);
     ASSERT_TRUE(catalogue.ReadTidewell(gatherer));
     EXPECT_EQ(catalogue.Count(), 5); // 1006 has no vardesc row
 
@@ -158,7 +158,7 @@ TEST_F(CatalogueTidewellTest, VariableThatCannotBeReadIsReportedAndLeftOut) {
     for (const qint32 id : {1, 2, 3})
         gatherer.ADHOCAddVariable(u"PLANT1"_s, id);
 
-    CommonTypeVar catalogue(false);
+    VariableCatalogue catalogue(false);
     ASSERT_TRUE(catalogue.ReadTidewell(gatherer));
     EXPECT_EQ(catalogue.GetVarFromLocTest(u"PLANT1"_s, u"L"_s, u"T"_s), u"PLANT1~1"_s);
     EXPECT_TRUE(logHas(u"Error in Sub ExpandVaridToRecord(VarId = 2): Error 13  Type mismatch"_s));
@@ -181,7 +181,7 @@ TEST_P(CatalogueSymbolRowsTest, MoreThanFifteenSymbolsFailsTheLoad) {
     addVariable(u"PLANT1"_s, {1, 1, u"v"_s, u"P"_s, Null, 2, Null, Null, u"L"_s, u"T"_s, Null, -1, 0, Null});
     gatherer.ADHOCAddVariable(u"PLANT1"_s, 1);
 
-    CommonTypeVar catalogue(false);
+    VariableCatalogue catalogue(false);
     EXPECT_EQ(catalogue.ReadTidewell(gatherer), GetParam().loads);
     EXPECT_EQ(catalogue.Count(), GetParam().loads ? 1 : 0);
     if (GetParam().loads)
@@ -206,7 +206,7 @@ TEST_F(CatalogueTidewellTest, IgnoreCaseSwitchIsReadOnceAndExactly) {
         {u"FALSE"_s, QString()}, {u"true"_s, QString()}, {u"TRUE"_s, u"PLANT1~1"_s}};
     for (const auto& [setting, result] : cases) {
         gConfig->item(u"TARGET\\IGNORECASEDURINGMATCH\\ENABLED"_s, setting);
-        CommonTypeVar catalogue;
+        VariableCatalogue catalogue;
         gConfig->item(u"TARGET\\IGNORECASEDURINGMATCH\\ENABLED"_s, u"FALSE"_s); // read at creation only
         ASSERT_TRUE(catalogue.ReadTidewell(gatherer));
         EXPECT_EQ(catalogue.GetVarFromLocTest(u"PLANT1"_s, u"LOC1"_s, u"PH"_s), result)
@@ -219,7 +219,7 @@ TEST_F(CatalogueTidewellTest, UnusableConnectionSettingsShowTheMessageAndFail) {
     gatherer.ADHOCAddVariable(u"PLANT1"_s, 1);
     for (const QString& type : {u"9"_s, u"x"_s}) {
         gConfig->item(u"TIDEWELL\\TIDEWELL_CONNECTION_DBTYPE"_s, type);
-        CommonTypeVar catalogue(false);
+        VariableCatalogue catalogue(false);
         EXPECT_FALSE(catalogue.ReadTidewell(gatherer)) << type.toStdString();
         EXPECT_TRUE(logHas(u"Unable to init Tidewell Connection Manager"_s));
     }
@@ -228,15 +228,15 @@ TEST_F(CatalogueTidewellTest, UnusableConnectionSettingsShowTheMessageAndFail) {
 TEST_F(CatalogueTidewellTest, MissingRootFails) {
     ASSERT_TRUE(QFile::remove(tidewell->DataSource() + u"/RIROZIR.db"_s));
     gatherer.ADHOCAddVariable(u"PLANT1"_s, 1);
-    CommonTypeVar catalogue(false);
+    VariableCatalogue catalogue(false);
     EXPECT_FALSE(catalogue.ReadTidewell(gatherer));
 }
 
 TEST_F(CatalogueTidewellTest, TraceOfTheUd1Ud2MemberShowsEveryComparison) {
-    CommonTypeVar catalogue(true);
+    VariableCatalogue catalogue(true);
     catalogue.Reset(4);
     const auto add = [&](const QString& facility, qint32 id, const QString& loc, const QString& ud1) {
-        auto record = std::make_shared<CommonTypeVarRec>();
+        auto record = std::make_shared<VariableRecord>();
         record->FacilID(facility);
         record->id(id);
         record->LimsLocation(loc);

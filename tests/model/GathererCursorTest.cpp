@@ -1,5 +1,5 @@
 #include "model/AinfoColumnDiscovery.h"
-#include "model/CommonVarGatherer.h"
+#include "model/VariableGatherer.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@ namespace {
 using Walk = QList<QPair<QString, QList<qint32>>>;
 
 // The import run's walk over the cursor.
-Walk walk(CommonVarGatherer& gatherer) {
+Walk walk(VariableGatherer& gatherer) {
     Walk result;
     for (gatherer.MoveFirst(); !gatherer.EOF_Facility(); gatherer.MoveNext_Facility()) {
         QList<qint32> ids;
@@ -23,7 +23,7 @@ Walk walk(CommonVarGatherer& gatherer) {
 }
 
 TEST(GathererCursorTest, EmptyGathererHasNothingToWalk) {
-    CommonVarGatherer gatherer;
+    VariableGatherer gatherer;
     EXPECT_TRUE(gatherer.EOF_Facility());
     EXPECT_TRUE(gatherer.EOF_Variable());
     gatherer.MoveNext_Facility(); // no cursor yet: nothing happens
@@ -37,7 +37,7 @@ TEST(GathererCursorTest, EmptyGathererHasNothingToWalk) {
 }
 
 TEST(GathererCursorTest, IdsAreKeptWholeAndOnce) {
-    CommonVarGatherer gatherer;
+    VariableGatherer gatherer;
     EXPECT_TRUE(gatherer.ADHOCAddVariable(u"plant1"_s, 123));
     EXPECT_TRUE(gatherer.ADHOCAddVariable(u"PLANT1"_s, 12)); // a prefix of 123, still new
     EXPECT_TRUE(gatherer.ADHOCAddVariable(u"Plant1"_s, 12));
@@ -60,7 +60,7 @@ TEST(GathererCursorTest, IdsAreKeptWholeAndOnce) {
 
 TEST(GathererCursorTest, FacilitiesComeInTheKeyedTablesOrder) {
     const QStringList added{u"ZULU"_s, u"PLANT1"_s, u"B"_s, u"PLANT2"_s, u"AB"_s, u"ALPHA"_s};
-    CommonVarGatherer gatherer;
+    VariableGatherer gatherer;
     HashTable<QString> expectedOrder;
     for (qsizetype i = 0; i < added.size(); ++i) {
         ASSERT_TRUE(gatherer.ADHOCAddVariable(added[i].toLower(), static_cast<qint32>(i + 1)));
@@ -87,7 +87,7 @@ TEST(GathererCursorTest, FacilitiesComeInTheKeyedTablesOrder) {
 }
 
 TEST(GathererCursorTest, EachFacilityStartsAtItsFirstId) {
-    CommonVarGatherer gatherer;
+    VariableGatherer gatherer;
     gatherer.ADHOCAddVariable(u"A"_s, 1);
     gatherer.ADHOCAddVariable(u"A"_s, 2);
     gatherer.ADHOCAddVariable(u"B"_s, 3);
@@ -101,7 +101,7 @@ TEST(GathererCursorTest, EachFacilityStartsAtItsFirstId) {
 }
 
 TEST(GathererCursorTest, AnEmptyFacilityKeyIsRefused) {
-    CommonVarGatherer gatherer;
+    VariableGatherer gatherer;
     EXPECT_FALSE(gatherer.ADHOCAddVariable(QString(), 5));
     EXPECT_EQ(gatherer.TotalVariable(), 0);
 }

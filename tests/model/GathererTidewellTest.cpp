@@ -1,18 +1,18 @@
 #include "app/ProgramStartup.h"
-#include "common/CommonGlobals.h"
-#include "config/ZumConfiguration.h"
-#include "logging/ZumLoggerTXT.h"
-#include "logging/ZummsgBoxHandler.h"
+#include "config/Configuration.h"
+#include "core/ProcessObjects.h"
+#include "logging/LogWriter.h"
+#include "logging/MessageBoxHandler.h"
 #include "model/CollectorInfo.h"
-#include "model/CommonVarGatherer.h"
+#include "model/VariableGatherer.h"
+#include "sql/DbConnection.h"
+#include "sql/DbRecordset.h"
 #include "support/PostgresTestDatabase.h"
 #include "support/RecordingBoxes.h"
 #include "support/StandInDatabases.h"
 #include "support/TestSupport.h"
-#include "target/DbConnection.h"
-#include "target/DbRecordset.h"
+#include "util/OleDatePrint.h"
 #include "util/ScopedTimeZone.h"
-#include "util/ZumDatePrint.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -24,8 +24,8 @@ namespace {
 
 constexpr qint32 Collector = 7;
 
-ZumDate at(const QString& sql) {
-    return *ZumDate::parse(sql, ZumDate::Sql);
+OleDate at(const QString& sql) {
+    return *OleDate::parse(sql, OleDate::Sql);
 }
 
 // A started interactive process in a fresh home whose message boxes are recorded.
@@ -110,7 +110,7 @@ TEST_F(GathererCollectorTest, ReadsTheRowOrTellsHowFarItGot) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        CommonVarGatherer gatherer;
+        VariableGatherer gatherer;
         EXPECT_EQ(gatherer.ReadAboutCollector(c.id, *root), c.result);
         EXPECT_EQ(gatherer.CollectorID(), c.collectorId);
         EXPECT_EQ(gatherer.CollectorName(), c.name);
@@ -120,7 +120,7 @@ TEST_F(GathererCollectorTest, ReadsTheRowOrTellsHowFarItGot) {
 
 TEST_F(GathererCollectorTest, FieldsAreTrimmedAndTheReducedGathererSharesThem) {
     const ScopedTimeZone zone("Asia/Kolkata");
-    CommonVarGatherer full;
+    VariableGatherer full;
     ASSERT_TRUE(full.ReadAboutCollector(1, *root));
     EXPECT_EQ(full.CollectorDescription(), QString());
     EXPECT_FALSE(full.CollectorEnabled());
@@ -131,14 +131,14 @@ TEST_F(GathererCollectorTest, FieldsAreTrimmedAndTheReducedGathererSharesThem) {
     EXPECT_EQ(full.InterfaceTimezoneOffset(), 330.0);
     EXPECT_EQ(full.CollectorDateAdjust(), 1.5);
 
-    CommonVarGatherer notADate;
+    VariableGatherer notADate;
     ASSERT_TRUE(notADate.ReadAboutCollector(4, *root));
-    EXPECT_EQ(notADate.CollectorChangedTimeStamp(), ZumDate());
+    EXPECT_EQ(notADate.CollectorChangedTimeStamp(), OleDate());
     EXPECT_EQ(notADate.InterfaceTimezoneOffset(), 330.0); // set even without a bias row
 
     full.ADHOCAddVariable(u"PLANT1"_s, 1);
     full.ADHOCAddVariable(u"PLANT1"_s, 2);
-    const auto reduced = CommonVarGatherer::BuildReduced(full, {{u"plant1"_s, 2}, {u"plant9"_s, 5}});
+    const auto reduced = VariableGatherer::BuildReduced(full, {{u"plant1"_s, 2}, {u"plant9"_s, 5}});
     EXPECT_EQ(reduced->TotalVariable(), 2);
     EXPECT_EQ(reduced->TotalFacility(), 2);
     EXPECT_EQ(reduced->FacilID2FacilNameHash(), full.FacilID2FacilNameHash());
@@ -202,7 +202,7 @@ protected:
     void TearDown() override { Stop(); }
 
     // Facility key -> ids in cursor order; the facility order is checked separately.
-    QMap<QString, QList<qint32>> Gathered(CommonVarGatherer& gatherer) {
+    QMap<QString, QList<qint32>> Gathered(VariableGatherer& gatherer) {
         QMap<QString, QList<qint32>> result;
         QStringList order;
         for (gatherer.MoveFirst(); !gatherer.EOF_Facility(); gatherer.MoveNext_Facility()) {
@@ -222,7 +222,7 @@ protected:
 TEST_P(GathererTidewellTest, GathersLinkedVariablesNamesAndAdditionalInfoColumns) {
     Sql(u"PLANT3"_s, u"ALTER TABLE DATATBL_I ADD COLUMN BATCH_NO integer"_s);
     Sql(u"PLANT3"_s, u"ALTER TABLE DATATBL_I ADD COLUMN SHIFT_CODE char(3)"_s);
-    CommonVarGatherer gatherer;
+    VariableGatherer gatherer;
     ASSERT_TRUE(gatherer.ReadTidewell(Collector, *root));
     EXPECT_EQ(gatherer.CollectorID(), Collector);
     EXPECT_TRUE(boxes.boxes.isEmpty());
@@ -264,7 +264,7 @@ TEST_P(GathererTidewellTest, GathersLinkedVariablesNamesAndAdditionalInfoColumns
 
 TEST_P(GathererTidewellTest, AFacilityWithoutAdditionalInfoTableKeepsItsVariables) {
     Sql(u"plant2"_s, u"DROP TABLE DATATBL_I"_s);
-    CommonVarGatherer gatherer;
+    VariableGatherer gatherer;
     ASSERT_TRUE(gatherer.ReadTidewell(Collector, *root));
     EXPECT_FALSE(gatherer.FacilID2ainfoHash()->Exists(Key(u"plant2"_s).toUpper()));
     EXPECT_TRUE(gatherer.FacilID2ainfoHash()->Exists(Key(u"PLANT1"_s).toUpper()));
@@ -275,7 +275,7 @@ TEST_P(GathererTidewellTest, LimitFacilityIsComparedInUpperCase) {
     gLogger->Verbosity(1);
     const QString limit = Key(u"plant2"_s).toLower();
     gConfig->item(u"OPTIONS\\NOIU\\LIMITFACILITY"_s, limit);
-    CommonVarGatherer gatherer;
+    VariableGatherer gatherer;
     ASSERT_TRUE(gatherer.ReadTidewell(Collector, *root));
     EXPECT_EQ(Gathered(gatherer), (QMap<QString, QList<qint32>>{{limit.toUpper(), {5}}}));
     EXPECT_EQ(gatherer.FacilID2FacilNameHash()->Keys(), QStringList{limit.toUpper()});
@@ -283,7 +283,7 @@ TEST_P(GathererTidewellTest, LimitFacilityIsComparedInUpperCase) {
 
     // A value holding a quote is only a name that matches nothing.
     gConfig->item(u"OPTIONS\\NOIU\\LIMITFACILITY"_s, u"x' or '1'='1"_s);
-    CommonVarGatherer quoted;
+    VariableGatherer quoted;
     ASSERT_TRUE(quoted.ReadTidewell(Collector, *root));
     EXPECT_EQ(quoted.TotalVariable(), 0);
     EXPECT_EQ(quoted.FacilID2FacilNameHash()->Count(), 0);
@@ -295,7 +295,7 @@ TEST_P(GathererTidewellTest, UnusableConnectionSettingsSkipEveryFacility) {
         SCOPED_TRACE(type.toStdString());
         boxes.boxes.clear();
         gConfig->item(u"TIDEWELL\\TIDEWELL_CONNECTION_DBTYPE"_s, type);
-        CommonVarGatherer gatherer;
+        VariableGatherer gatherer;
         EXPECT_TRUE(gatherer.ReadTidewell(Collector, *root));
         EXPECT_EQ(gatherer.TotalVariable(), 0);
         EXPECT_EQ(gatherer.FacilID2FacilNameHash()->Count(), 3);
@@ -306,7 +306,7 @@ TEST_P(GathererTidewellTest, UnusableConnectionSettingsSkipEveryFacility) {
 
 TEST_P(GathererTidewellTest, AFacilityThatCannotBeOpenedIsSkippedSilently) {
     Sql(u"RIROZIR"_s, u"INSERT INTO Facility (filename, name) VALUES (' ghost ', 'Gone')"_s);
-    CommonVarGatherer gatherer;
+    VariableGatherer gatherer;
     ASSERT_TRUE(gatherer.ReadTidewell(Collector, *root));
     EXPECT_EQ(gatherer.TotalVariable(), 3);
     EXPECT_EQ(gatherer.FacilID2FacilNameHash()->item(u"GHOST"_s), u"Gone"_s);
@@ -333,7 +333,7 @@ TEST_F(GathererQuotedKeyTest, AQuotedFacilityKeyIsGatheredLikeAnyOther) {
     ASSERT_TRUE(QFile::copy(folder + u"/PLANT1.db"_s, folder + u"/O'HARA.db"_s));
     Sql(u"RIROZIR"_s, u"INSERT INTO Facility (filename, name) VALUES ('o''hara', 'Quote')"_s);
 
-    CommonVarGatherer gatherer;
+    VariableGatherer gatherer;
     ASSERT_TRUE(gatherer.ReadTidewell(Collector, *root));
     EXPECT_EQ(gatherer.TotalFacility(), 2);
     EXPECT_EQ(gatherer.TotalVariable(), 2);

@@ -1,6 +1,6 @@
 // `k47105 NTSERVICE` as a real process on a demo installation: scheduled imports that store
 // last-run dates, and a clean end on SIGTERM and SIGINT.
-#include "service/ZumntSvcWatcher.h"
+#include "service/ServiceWatcher.h"
 #include "support/TestSupport.h"
 
 #include <QDateTime>
@@ -70,7 +70,7 @@ protected:
     }
     // The current log of the service, found the way the watcher finds it.
     QString LogFile() const {
-        return ZumntSvcWatcher(QDBusConnection(u"none"_s), HandleFile()).LastLogFilePath();
+        return ServiceWatcher(QDBusConnection(u"none"_s), HandleFile()).LastLogFilePath();
     }
     QString HandleFile() const { return home.path() + u"/k47105.log_handle"_s; }
     QStringList Messages() const {
@@ -165,7 +165,7 @@ TEST_F(ServiceProcessTest, ImportsOnScheduleStoresLastRunsAndContinuesFromThem) 
         EXPECT_GT(secondRuns.value(facility), firstRuns.value(facility)) << facility.toStdString();
 
     // The watcher shows the running service's log, newest line first.
-    const QString tail = ZumntSvcWatcher::ReadLogTail(LogFile(), 4096);
+    const QString tail = ServiceWatcher::ReadLogTail(LogFile(), 4096);
     EXPECT_TRUE(tail.startsWith(u"\r\n"_s));
     EXPECT_TRUE(tail.mid(2).section(u"\r\n"_s, 0, 0).mid(11).startsWith(SleepLine)) << tail.toStdString();
 

@@ -1,9 +1,9 @@
 // The service runner's schedule, driven by a clock the test sets.
 #include "ServiceTestHome.h"
-#include "service/CommonNTSERVICE.h"
 #include "service/ExclusiveRunLock.h"
-#include "service/ZumTimer.h"
-#include "util/ZumError.h"
+#include "service/PeriodicTimer.h"
+#include "service/ServiceRunner.h"
+#include "util/CodedError.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,8 +20,8 @@ QDateTime At(int day, int hour, int minute, int second = 0) {
     return QDateTime(QDate(2026, 3, day), QTime(hour, minute, second));
 }
 
-QString Shown(const ZumDate& date) {
-    return date.format(ZumDate::UsSlashed);
+QString Shown(const OleDate& date) {
+    return date.format(OleDate::UsSlashed);
 }
 
 // Runs the event loop for a while, as an import does while it waits.
@@ -37,15 +37,15 @@ void SpinEvents(int milliseconds) {
 class ScheduleTest : public ServiceTestHome {
 protected:
     // A runner on the test's clock whose import only counts (configuration not re-read).
-    std::unique_ptr<CommonNTSERVICE> MakeRunner() {
-        return std::make_unique<CommonNTSERVICE>([this] { return now; },
-                                                 [this] {
-                                                     ++imports;
-                                                     return ScheduledImportOutcome::Succeeded;
-                                                 });
+    std::unique_ptr<ServiceRunner> MakeRunner() {
+        return std::make_unique<ServiceRunner>([this] { return now; },
+                                               [this] {
+                                                   ++imports;
+                                                   return ScheduledImportOutcome::Succeeded;
+                                               });
     }
     // One tick at the given time; true when it imported.
-    bool TickAt(CommonNTSERVICE& runner, const QDateTime& time) {
+    bool TickAt(ServiceRunner& runner, const QDateTime& time) {
         now = time;
         const int before = imports;
         runner.MyMinuteTimer_Timer();
@@ -185,15 +185,15 @@ TEST_F(ScheduleTest, ScheduleTextThatIsNotANumberFallsBackToTheDefault) {
 // A runner whose due wake-ups run the real scheduled import, with ImportAll replaced.
 class ScheduledImportTest : public ScheduleTest {
 protected:
-    std::unique_ptr<CommonNTSERVICE> MakeImportingRunner(std::function<ImportOutcome()> importAll) {
-        return std::make_unique<CommonNTSERVICE>([this] { return now; },
-                                                 [this, importAll] {
-                                                     return RunScheduledImport(
-                                                         [this, importAll](const ImportRequest&) {
-                                                             ++imports;
-                                                             return importAll();
-                                                         });
-                                                 });
+    std::unique_ptr<ServiceRunner> MakeImportingRunner(std::function<ImportOutcome()> importAll) {
+        return std::make_unique<ServiceRunner>([this] { return now; },
+                                               [this, importAll] {
+                                                   return RunScheduledImport(
+                                                       [this, importAll](const ImportRequest&) {
+                                                           ++imports;
+                                                           return importAll();
+                                                       });
+                                               });
     }
 };
 
@@ -300,7 +300,7 @@ TEST_P(FailingTickTest, IsLoggedAndTheNextWakeUpStillRuns) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, FailingTickTest,
     ::testing::Values(FailureCase{"ErrorEscapesTheImport", "2",
-                                  []() -> ImportOutcome { throw ZumError(3021, u"No current record"_s); },
+                                  []() -> ImportOutcome { throw CodedError(3021, u"No current record"_s); },
                                   "Scheduled import failed: 3021 - No current record"},
                       FailureCase{"ExceptionEscapesTheImport", "2",
                                   []() -> ImportOutcome { throw std::runtime_error("bad_alloc stand-in"); },
@@ -323,7 +323,7 @@ TEST_F(ScheduledImportTest, ImportRunsAsTheService) {
     EXPECT_FALSE(seen->range.has_value());
     EXPECT_FALSE(seen->selectedVariables);
     EXPECT_FALSE(gServiceMode);
-    EXPECT_EQ(RunScheduledImport([](const ImportRequest&) -> ImportOutcome { throw ZumError(1, u"x"_s); }),
+    EXPECT_EQ(RunScheduledImport([](const ImportRequest&) -> ImportOutcome { throw CodedError(1, u"x"_s); }),
               ScheduledImportOutcome::Faulted);
     EXPECT_FALSE(gServiceMode);
 }
@@ -379,8 +379,8 @@ TEST_F(ScheduledImportTest, VerbosityThatIsNotANumberRunsWithZeroAndIsReportedOn
 
 TEST_F(ScheduleTest, FailureOutsideTheImportClearsTheGuard) {
     Schedule(u"MINUTELY"_s, u"YES"_s);
-    CommonNTSERVICE runner([this] { return now; },
-                           []() -> ScheduledImportOutcome { throw ZumError(5, u"odd"_s); });
+    ServiceRunner runner([this] { return now; },
+                         []() -> ScheduledImportOutcome { throw CodedError(5, u"odd"_s); });
     runner.MyMinuteTimer_Timer();
     EXPECT_FALSE(runner.TickInProgress());
     EXPECT_EQ(Count(Messages(), u"Scheduled run failed: 5 - odd"_s), 1);
@@ -391,19 +391,19 @@ TEST_F(ScheduleTest, FailureOutsideTheImportClearsTheGuard) {
 TEST_F(ScheduleTest, TickDuringAnImportDoesNothing) {
     Schedule(u"DAILY_HOUR"_s, u"23"_s);
     Schedule(u"DAILY_MINUTE"_s, u"0"_s);
-    std::unique_ptr<CommonNTSERVICE> runner;
-    runner = std::make_unique<CommonNTSERVICE>([this] { return now; },
-                                               [&] {
-                                                   if (++imports == 1) {
-                                                       SpinEvents(100);
-                                                       now = At(15, 23, 0);
-                                                       runner->MyMinuteTimer()->RaiseTimer();
-                                                       runner->MyMinuteTimer_Timer();
-                                                       EXPECT_EQ(imports, 1);
-                                                       SpinEvents(100);
-                                                   }
-                                                   return ScheduledImportOutcome::Succeeded;
-                                               });
+    std::unique_ptr<ServiceRunner> runner;
+    runner = std::make_unique<ServiceRunner>([this] { return now; },
+                                             [&] {
+                                                 if (++imports == 1) {
+                                                     SpinEvents(100);
+                                                     now = At(15, 23, 0);
+                                                     runner->MyMinuteTimer()->RaiseTimer();
+                                                     runner->MyMinuteTimer_Timer();
+                                                     EXPECT_EQ(imports, 1);
+                                                     SpinEvents(100);
+                                                 }
+                                                 return ScheduledImportOutcome::Succeeded;
+                                             });
     runner->RunNTService(); // 10:40: not due yet
     EXPECT_EQ(imports, 0);
     runner->MyMinuteTimer()->Interval(20);
@@ -429,19 +429,19 @@ TEST_F(ScheduleTest, TickDuringAnImportDoesNothing) {
 
 TEST_F(ScheduleTest, StopDuringAnImportWaitsForItThenStops) {
     Schedule(u"MINUTELY"_s, u"YES"_s);
-    std::unique_ptr<CommonNTSERVICE> runner;
+    std::unique_ptr<ServiceRunner> runner;
     int stopped = 0;
     bool stoppedDuringImport = false;
     runner =
-        std::make_unique<CommonNTSERVICE>([this] { return now; },
-                                          [&] {
-                                              ++imports;
-                                              runner->RequestStop(u"Received SIGTERM: the service stops."_s);
-                                              SpinEvents(50);
-                                              stoppedDuringImport = stopped > 0;
-                                              return ScheduledImportOutcome::Succeeded;
-                                          });
-    QObject::connect(runner.get(), &CommonNTSERVICE::Stopped, [&stopped] { ++stopped; });
+        std::make_unique<ServiceRunner>([this] { return now; },
+                                        [&] {
+                                            ++imports;
+                                            runner->RequestStop(u"Received SIGTERM: the service stops."_s);
+                                            SpinEvents(50);
+                                            stoppedDuringImport = stopped > 0;
+                                            return ScheduledImportOutcome::Succeeded;
+                                        });
+    QObject::connect(runner.get(), &ServiceRunner::Stopped, [&stopped] { ++stopped; });
     runner->RunNTService();
     EXPECT_EQ(imports, 1);
     EXPECT_FALSE(stoppedDuringImport);
@@ -465,7 +465,7 @@ TEST_F(ScheduleTest, StopDuringAnImportWaitsForItThenStops) {
 TEST_F(ScheduleTest, StopWhileIdleStopsAtOnce) {
     auto runner = MakeRunner();
     int stopped = 0;
-    QObject::connect(runner.get(), &CommonNTSERVICE::Stopped, [&stopped] { ++stopped; });
+    QObject::connect(runner.get(), &ServiceRunner::Stopped, [&stopped] { ++stopped; });
     runner->RunNTService();
     runner->RequestStop(u"Received SIGINT: the service stops."_s);
     EXPECT_EQ(stopped, 1);

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/ProgramStartup.h"
-#include "common/CommonGlobals.h"
-#include "config/ZumConfiguration.h"
-#include "logging/ZumLoggerTXT.h"
+#include "config/Configuration.h"
+#include "core/ProcessObjects.h"
+#include "logging/LogWriter.h"
 #include "support/TestSupport.h"
 
 #include <QTemporaryDir>

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "common/CoreWindows.h"
-#include "model/CommonVarGatherer.h"
-#include "util/ZumDate.h"
+#include "import/ImportPrompt.h"
+#include "model/VariableGatherer.h"
+#include "util/OleDate.h"
 
 #include <QStringList>
 
 // A window system for tests: records what the core shows and answers with preset outcomes.
-class RecordingWindows : public CoreWindows {
+class RecordingWindows : public ImportPrompt {
 public:
     RecordingWindows() {
         QObject::connect(&Activity(), &ActivityLog::lineAdded,
@@ -34,18 +34,18 @@ public:
         userName = superUser;
         return !superUser.isEmpty();
     }
-    bool PickDateRange(ZumDate& start, ZumDate& end) override {
+    bool PickDateRange(OleDate& start, OleDate& end) override {
         start = rangeStart;
         end = rangeEnd;
         return pickRange;
     }
-    bool PickDateRangeUtc(qint32, double, double, ZumDate& start, ZumDate& end) override {
+    bool PickDateRangeUtc(qint32, double, double, OleDate& start, OleDate& end) override {
         return PickDateRange(start, end);
     }
-    bool PickVariables(const CommonVarGatherer& full, std::unique_ptr<CommonVarGatherer>& chosen) override {
+    bool PickVariables(const VariableGatherer& full, std::unique_ptr<VariableGatherer>& chosen) override {
         if (!pickVariables)
             return false;
-        chosen = selection.isEmpty() ? nullptr : CommonVarGatherer::BuildReduced(full, selection);
+        chosen = selection.isEmpty() ? nullptr : VariableGatherer::BuildReduced(full, selection);
         return true;
     }
 
@@ -57,8 +57,8 @@ public:
     bool acceptPassword = true;
     QString superUser;
     bool pickRange = false;
-    ZumDate rangeStart;
-    ZumDate rangeEnd;
+    OleDate rangeStart;
+    OleDate rangeEnd;
     bool pickVariables = false;
-    CommonVarGatherer::Selection selection;
+    VariableGatherer::Selection selection;
 };

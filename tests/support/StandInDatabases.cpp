@@ -1,9 +1,9 @@
 #include "support/StandInDatabases.h"
 
-#include "config/ZumConfiguration.h"
-#include "target/ConnectionManager.h"
-#include "target/DbConnection.h"
-#include "util/ZumError.h"
+#include "config/Configuration.h"
+#include "sql/DbConnection.h"
+#include "tidewell/ConnectionManager.h"
+#include "util/CodedError.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -58,14 +58,14 @@ std::unique_ptr<DbConnection> StandInTidewell::Connect(const QString& key) const
     connection->setConnectionString(ConnectionString(key));
     try {
         connection->Open();
-    } catch (const ZumError& error) {
+    } catch (const CodedError& error) {
         ADD_FAILURE() << "cannot open " << qPrintable(key) << ": " << error.what();
         return nullptr;
     }
     return connection;
 }
 
-void StandInTidewell::Configure(ZumConfiguration& config) const {
+void StandInTidewell::Configure(Configuration& config) const {
     config.item(u"TIDEWELL\\TIDEWELL_CONNECTION_DBTYPE"_s, QString::number(DbType()));
     config.item(u"TIDEWELL\\TIDEWELL_CONNECTION_PROVIDER"_s, Provider());
     config.item(u"TIDEWELL\\TIDEWELL_CONNECTION_DATASOURCE"_s, mDataSource);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "target/DbBackend.h"
+#include "sql/DbBackend.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -12,7 +12,7 @@
 #include <string>
 
 class DbConnection;
-class ZumConfiguration;
+class Configuration;
 
 // A stand-in Tidewell set for one test, made by the real db/create.sh: the root (RIROZIR), one
 // database per facility and, when asked for, a LIMS. IsReady() is false, with a test failure
@@ -44,7 +44,7 @@ public:
     // An open connection to the facility (or RIROZIR); null with a test failure when it fails.
     std::unique_ptr<DbConnection> Connect(const QString& key) const;
     // Points the TIDEWELL\TIDEWELL_CONNECTION_* settings at the set.
-    void Configure(ZumConfiguration& config) const;
+    void Configure(Configuration& config) const;
 
 protected:
     StandInTidewell() = default;

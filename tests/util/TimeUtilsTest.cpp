@@ -1,7 +1,7 @@
 #include "util/TimeUtils.h"
 
+#include "OleDatePrint.h"
 #include "ScopedTimeZone.h"
-#include "ZumDatePrint.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +29,9 @@ TEST(TimeUtils, OffsetIncludesDaylightTime) {
 }
 
 TEST(TimeUtils, LocalToUtcSubtractsTheOffset) {
-    const ZumDate seven = *ZumDate::parse(u"2026-01-15 07:00:00"_s, ZumDate::Format::Sql);
-    EXPECT_EQ(TimeUtils::LocalToUtc(seven, -18000).format(ZumDate::Format::Sql), u"2026-01-15 12:00:00"_s);
-    EXPECT_EQ(TimeUtils::LocalToUtc(seven, 9 * 3600).format(ZumDate::Format::Sql), u"2026-01-14 22:00:00"_s);
+    const OleDate seven = *OleDate::parse(u"2026-01-15 07:00:00"_s, OleDate::Format::Sql);
+    EXPECT_EQ(TimeUtils::LocalToUtc(seven, -18000).format(OleDate::Format::Sql), u"2026-01-15 12:00:00"_s);
+    EXPECT_EQ(TimeUtils::LocalToUtc(seven, 9 * 3600).format(OleDate::Format::Sql), u"2026-01-14 22:00:00"_s);
 }
 
 TEST(TimeUtils, UsesTheSystemZone) {
@@ -40,12 +40,12 @@ TEST(TimeUtils, UsesTheSystemZone) {
     const qint32 expected = QTimeZone("America/New_York").offsetFromUtc(now);
     EXPECT_EQ(TimeUtils::UtcOffsetSeconds(), expected);
 
-    const ZumDate local = *ZumDate::parse(u"2026-01-15 07:00:00"_s, ZumDate::Format::Sql);
+    const OleDate local = *OleDate::parse(u"2026-01-15 07:00:00"_s, OleDate::Format::Sql);
     EXPECT_EQ(TimeUtils::LocalToUtc(local), local.addSeconds(-expected));
 
     // Now in UTC is the UTC clock, to within the time the test takes.
-    const ZumDate utcNow = TimeUtils::LocalToUtc();
-    const ZumDate clock = ZumDate::fromDate(now.date()).addSeconds(now.time().msecsSinceStartOfDay() / 1000);
+    const OleDate utcNow = TimeUtils::LocalToUtc();
+    const OleDate clock = OleDate::fromDate(now.date()).addSeconds(now.time().msecsSinceStartOfDay() / 1000);
     EXPECT_LE(std::abs(utcNow.days() - clock.days()) * 86400, 5.0);
 }
 

@@ -1,6 +1,6 @@
 #include "util/VarTypeFunctions.h"
 
-#include "ZumDatePrint.h"
+#include "OleDatePrint.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -111,18 +111,18 @@ TEST(VarTypeFunctions, SlotStartIsTheStartOfTheIntervalHoldingTheTime) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.time.toStdString() + " '" + c.code.toStdString() + "'");
-        const ZumDate time = *ZumDate::parse(c.time, ZumDate::Format::Sql);
-        EXPECT_EQ(VarTypeSlotStart(time, c.code), *ZumDate::parse(c.start, ZumDate::Format::Sql));
+        const OleDate time = *OleDate::parse(c.time, OleDate::Format::Sql);
+        EXPECT_EQ(VarTypeSlotStart(time, c.code), *OleDate::parse(c.start, OleDate::Format::Sql));
     }
 }
 
 TEST(VarTypeFunctions, SlotStartReadsTheTimeToTheNearestSecond) {
-    const ZumDate day = *ZumDate::parse(u"2026-03-14 00:00:00"_s, ZumDate::Format::Sql);
+    const OleDate day = *OleDate::parse(u"2026-03-14 00:00:00"_s, OleDate::Format::Sql);
     // 10:45 as a sum of day fractions, a hair short of the exact minute.
-    const ZumDate quarter(day.days() + 10.0 / 24 + 45.0 / 1440 - 1e-11);
+    const OleDate quarter(day.days() + 10.0 / 24 + 45.0 / 1440 - 1e-11);
     EXPECT_EQ(VarTypeSlotStart(quarter, u"F"_s), day.addSeconds((10 * 60 + 45) * 60));
     // 23:59:59.7 reads as the next day's 00:00:00, so its slots are the next day's.
-    const ZumDate late = day.addDays((86400 - 0.3) / 86400.0);
+    const OleDate late = day.addDays((86400 - 0.3) / 86400.0);
     EXPECT_EQ(VarTypeSlotStart(late, u"P"_s), day.addDays(1));
     EXPECT_EQ(VarTypeSlotStart(late, u"9"_s), day.addDays(1));
 }

@@ -1,0 +1,293 @@
+#include "import/FacilityWriter.h"
+
+#include "core/ProcessObjects.h"
+#include "import/FacilityDataInterfaces.h"
+#include "logging/LogWriter.h"
+#include "sql/DbConnection.h"
+#include "sql/DbUpdatableRow.h"
+#include "sql/ServerTime.h"
+#include "tidewell/DailyComments.h"
+#include "tidewell/DailyData.h"
+#include "tidewell/DataValue.h"
+#include "tidewell/IntervalData.h"
+#include "tidewell/TidewellConnections.h"
+#include "util/CodedError.h"
+#include "util/VarTypeFunctions.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+using namespace VarTypeFunctions;
+
+namespace {
+
+constexpr qint32 SecondsPerDay = 86400;
+
+const QString AinfoDumpPrefix = u"CommonFacilityWriter.WriteToTidewellainfo(): "_s;
+
+QString fieldLine(const QString& prefix, const QString& key, const QString& value) {
+    return prefix + u" ["_s + key + u"] "_s + value;
+}
+
+// The first characters of a comment that fit the comment column, without splitting a
+// surrogate pair (which no database would store).
+QString cutComment(const QString& comment) {
+    qsizetype length = std::min<qsizetype>(comment.size(), FacilityWriter::MaxCommentLength);
+    if (length < comment.size() && length > 0 && comment.at(length - 1).isHighSurrogate())
+        --length;
+    return comment.left(length);
+}
+
+} // namespace
+
+FacilityWriter::FacilityWriter() = default;
+
+FacilityWriter::~FacilityWriter() {
+    DestroyConnection();
+}
+
+void FacilityWriter::DestroyConnection() {
+    mInterfaces.reset(); // their commands go before the connection
+    if (!mConnection)
+        return;
+    try {
+        mConnection->Close();
+    } catch (const CodedError&) {
+        // the connection is dropped anyway
+    }
+    mConnection.reset();
+}
+
+bool FacilityWriter::ConnectionAlive() {
+    return mConnection && mInterfaces && mInterfaces->ConnectionAlive();
+}
+
+bool FacilityWriter::WriteToTidewell(const QString& VarType, qint32 varid, const OleDate& Datestamp,
+                                     double CurValue, const QString& TextValue, qint32 ApprovalLevel,
+                                     const AdditionalInfo* AdditionalInfoHash) {
+    resetWriteResults();
+    PerformedAINFOfieldsLogicalWrite = 0;
+    PerformedAINFOfieldsPhysicalWrite = 0;
+    AINFOrefusal.clear();
+    if (mFacilID.isEmpty() || mLockDate == OleDate() || !ensureConnection())
+        return false;
+
+    OleDate date;
+    bool written = false;
+    if (IsDailyType(VarType)) {
+        date = Datestamp.datePart();
+        written = writeValue(
+            date, ApprovalLevel, [&] { return mInterfaces->Daily().SeekDateVarId(date, varid); },
+            [&] { mInterfaces->Daily().WriteData(date, varid, CurValue, TextValue, ApprovalLevel); });
+    } else {
+        const qint32 intervals = VarTypeIntervalsPerDay(VarType);
+        date = VarTypeSlotStart(Datestamp, VarType);
+        if (!hasInterfaces(VarType, varid, intervals, date))
+            return true;
+        written = writeValue(
+            date, ApprovalLevel, [&] { return mInterfaces->Interval(intervals).SeekData(date, varid); },
+            [&] {
+                gLogger->WriteLog(u"Writing DD Value to database."_s, 9);
+                mInterfaces->Interval(intervals).WriteData(date, date, varid, CurValue, TextValue,
+                                                           ApprovalLevel);
+            });
+    }
+
+    // The fields belong to the value: none for a refused one.
+    if (written && AdditionalInfoHash && !ApprovalLevelDisabledWrite && TargetRefusal.isEmpty() &&
+        AdditionalInfoHash->Count() > 0 && !WriteToTidewellainfo(VarType, varid, date, *AdditionalInfoHash)) {
+        gLogger->WriteLog(u"CommonFacilityWriter.WriteToTidewell() : WriteToTidewellainfo returned failure "
+                          u"during write of Additional Info Fields"_s,
+                          9);
+        // Writing the value again with its fields loses nothing; a refused row is reported.
+        if (connectionLost())
+            return false;
+    }
+    return written;
+}
+
+bool FacilityWriter::WriteCOMtoTidewell(const QString& VarType, qint32 varid, const OleDate& Datestamp,
+                                        const QString& Comment) {
+    resetWriteResults();
+    if (mFacilID.isEmpty() || mLockDate == OleDate() || !ensureConnection())
+        return false;
+    const QString comment = cutComment(Comment);
+
+    if (IsDailyType(VarType)) {
+        const OleDate date = Datestamp.datePart();
+        return writeComment(date, [&] { mInterfaces->Comments().WriteData(date, varid, comment); });
+    }
+    const qint32 intervals = VarTypeIntervalsPerDay(VarType);
+    const OleDate slot = VarTypeSlotStart(Datestamp, VarType);
+    if (!hasInterfaces(VarType, varid, intervals, slot))
+        return true;
+    return writeComment(slot,
+                        [&] { mInterfaces->Interval(intervals).WriteComment(slot, slot, varid, comment); });
+}
+
+void FacilityWriter::resetWriteResults() {
+    PerformedPhysicalWrite = false;
+    PerformedLogicalWrite = false;
+    ApprovalLevelDisabledWrite = false;
+    PerformedWriteDateStamp = OleDate();
+    TargetRefusal.clear();
+}
+
+bool FacilityWriter::ensureConnection() {
+    if (!mConnection && !openConnection())
+        return false;
+    // A connection that fails the probe stays until DestroyConnection.
+    return ConnectionAlive();
+}
+
+bool FacilityWriter::openConnection() {
+    try {
+        const TidewellConnections connections(*gConfig);
+        if (!connections.usable())
+            return false;
+        mConnection = connections.openFacility(mFacilID);
+    } catch (const CodedError& error) {
+        ReportActivity(
+            u"Unable to Open Connection to Tidewell. Error : "_s + TidewellConnections::errorText(error), 1);
+        return false;
+    }
+    mInterfaces = std::make_unique<FacilityDataInterfaces>(*mConnection, mWriteAsUser);
+    return true;
+}
+
+bool FacilityWriter::hasInterfaces(const QString& varType, qint32 varid, qint32 intervalsPerDay,
+                                   const OleDate& date) {
+    if (intervalsPerDay != SecondsPerDay)
+        return true;
+    PerformedWriteDateStamp = date;
+    TargetRefusal = u"Variable "_s + QString::number(varid) + u" of type '"_s + varType +
+                    u"' holds per-second data, for which Tidewell has no stored procedures"_s;
+    return false;
+}
+
+bool FacilityWriter::connectionLost() {
+    // The error's code decides where the driver tells; a failing probe catches what it does not.
+    return !mConnection || mConnection->LostConnection() || !ConnectionAlive();
+}
+
+bool FacilityWriter::settleFailure(const CodedError& error, const OleDate& date) {
+    gLogger->WriteLog(QString::number(error.number()) + u" - "_s + error.text(), 0);
+    if (connectionLost())
+        return false;
+    PerformedWriteDateStamp = date;
+    TargetRefusal = error.text();
+    return true;
+}
+
+bool FacilityWriter::writeValue(const OleDate& date, qint32 approvalLevel,
+                                const std::function<std::optional<DataValue>()>& seek,
+                                const std::function<void()>& store) {
+    if (date < mLockDate) {
+        refuse(date);
+        return true;
+    }
+    try {
+        const std::optional<DataValue> stored = seek();
+        if (stored && approvalLevel < stored->status) {
+            refuse(date);
+            return true;
+        }
+        if (!mTestMode) {
+            store();
+            PerformedPhysicalWrite = true;
+        }
+        accept(date);
+        return true;
+    } catch (const CodedError& error) {
+        return settleFailure(error, date);
+    }
+}
+
+bool FacilityWriter::writeComment(const OleDate& date, const std::function<void()>& store) {
+    if (date < mLockDate) {
+        refuse(date);
+        return true;
+    }
+    try {
+        if (!mTestMode) {
+            store();
+            PerformedPhysicalWrite = true;
+        }
+        accept(date);
+        return true;
+    } catch (const CodedError& error) {
+        return settleFailure(error, date);
+    }
+}
+
+void FacilityWriter::refuse(const OleDate& date) {
+    ApprovalLevelDisabledWrite = true;
+    PerformedWriteDateStamp = date;
+}
+
+void FacilityWriter::accept(const OleDate& date) {
+    PerformedWriteDateStamp = date;
+    PerformedLogicalWrite = true;
+}
+
+bool FacilityWriter::WriteToTidewellainfo(const QString& varType, qint32 varid, const OleDate& date,
+                                          const AdditionalInfo& fields) {
+    const QStringList keys = fields.Keys();
+    const QList<QString> values = fields.Values();
+    QString whenKey;
+    QString whenValue;
+    try {
+        DbUpdatableRow row(*mConnection, VarTypeDataTable(varType) + u"_I"_s,
+                           {{u"varid"_s, varid}, {u"datestamp"_s, QVariant::fromValue(date)}});
+        row.Load(); // a new row already holds varid and datestamp
+        row.Set(u"audituser"_s, AuditUserName(mWriteAsUser));
+        row.Set(u"audittimestamp"_s, QVariant::fromValue(TimeUtils::ServerNow()));
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            whenKey = keys[i];
+            whenValue = values[i];
+            row.Set(whenKey,
+                    whenValue.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(whenValue));
+        }
+        if (!mTestMode)
+            row.Store();
+
+        const auto count = static_cast<qint16>(fields.Count());
+        PerformedAINFOfieldsLogicalWrite = count;
+        if (!mTestMode)
+            PerformedAINFOfieldsPhysicalWrite = count;
+        const QString prefix = mTestMode ? u"(Test) Wrote Additional Info [Field] Value :"_s
+                                         : u"Wrote Additional Info [Field] Value :"_s;
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            gLogger->WriteLog(fieldLine(prefix, keys[i], values[i]), 5);
+        return true;
+    } catch (const CodedError& error) {
+        logAinfoFailure(error, whenKey, whenValue, varid, date, fields);
+        AINFOrefusal = error.text();
+        return false;
+    }
+}
+
+void FacilityWriter::logAinfoFailure(const CodedError& error, const QString& whenKey,
+                                     const QString& whenValue, qint32 varid, const OleDate& date,
+                                     const AdditionalInfo& fields) const {
+    gLogger->WriteLog(AinfoDumpPrefix + u" Error Handler dump BEGIN --------------------------"_s, 9);
+    gLogger->WriteLog(AinfoDumpPrefix + u" WHEN_KEY = "_s + whenKey + u", WHEN_VALUE = "_s + whenValue, 9);
+    gLogger->WriteLog(AinfoDumpPrefix + u" WHEN_FACILID = "_s + mFacilID + u", WHEN_VARID = "_s +
+                          QString::number(varid) + u", WHEN_DATESTAMP = "_s + date.generalDate(),
+                      9);
+    if (error.number() > 0)
+        gLogger->WriteLog(AinfoDumpPrefix + u"Generic Error # "_s + QString::number(error.number()) +
+                              u" - '"_s + error.text() + u" ' occured"_s,
+                          0);
+    const QList<DbError>& errors = mConnection->Errors();
+    for (qsizetype i = 0; i < errors.size(); ++i)
+        gLogger->WriteLog(AinfoDumpPrefix + u"Connection Error ("_s + QString::number(i) + u") # "_s +
+                              QString::number(errors[i].number) + u" - '"_s + errors[i].description +
+                              u" ' occured"_s,
+                          0);
+    const QStringList keys = fields.Keys();
+    const QList<QString> values = fields.Values();
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        gLogger->WriteLog(fieldLine(AinfoDumpPrefix + u"HASH_DUMP : "_s, keys[i], values[i]), 9);
+    gLogger->WriteLog(AinfoDumpPrefix + u" Error Handler dump END   --------------------------"_s, 9);
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "import/ImportObserver.h"
+#include "model/AdditionalInfoMap.h"
+#include "util/OleDate.h"
+
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+class FacilityWriter;
+class LimsMatch;
+class VariableCatalogue;
+class VariableRecord;
+class UnitConverter;
+class VariableGatherer;
+class LimsReader;
+struct ImportRequest;
+template <typename Value> class HashTable;
+
+// One import: for every facility of a prepared gatherer, reads the LIMS results of its window,
+// finds the variables each result belongs to and writes values, comments and additional-info
+// fields, retrying failed reads and writes; ends with the session statistics.
+class ImportRun {
+public:
+    ImportRun();
+    ~ImportRun();
+    ImportRun(const ImportRun&) = delete;
+    ImportRun& operator=(const ImportRun&) = delete;
+
+    // True when the run reached its end with every facility imported; false when it stopped
+    // early or left a facility out (which then keeps its last-run date).
+    bool StartImport(VariableGatherer& gatherer, const ImportRequest& request);
+
+    // Counters of the run, for the command line and the tests.
+    struct Statistics {
+        qint32 logicalWrites = 0;
+        qint32 physicalWrites = 0;
+        qint32 skippedWrites = 0;
+        qint32 sourceConnectionFailures = 0;
+        qint32 targetConnectionFailures = 0;
+        qint32 recordsRead = 0;
+        double readSeconds = 0;
+        qint32 facilitiesLeftOut = 0;
+    };
+    const Statistics& statistics() const { return mStats; }
+
+private:
+    using FieldTable = HashTable<QString>;
+
+    bool importFacility(const QString& facility);
+    // Why the facility cannot be imported at all; empty when it can.
+    QString unimportable(const QString& facility) const;
+    void leaveOut(const QString& facility, const QString& reason);
+    bool writeRecord(const LimsMatch& record, qint32 number, const QString& facility);
+    bool TXT_Query();
+    bool WriteValue(const QVariant& result, const QString& comment, const VariableRecord& variable,
+                    const OleDate& date, const QString& sourceUnit,
+                    const std::shared_ptr<FieldTable>& sourceFields, qint32 approval);
+    // Calls write until it succeeds, under the target recovery schedule.
+    bool writeWithRecovery(const std::function<bool()>& write);
+    // Runs attempt until it succeeds, at most <group>\RECOVERY\ATTEMPTS times with the waits of
+    // <group>\RECOVERY\SECONDS between; the attempt drops its connection when it fails. The
+    // system names the database in the retry line that every verbosity shows.
+    bool withRecovery(const QString& group, const QString& peer, const QString& system, qint32& failures,
+                      const std::function<bool()>& attempt);
+    void recordWrite(const VariableRecord& variable, const QString& kind, const QString& text,
+                     bool isComment);
+    static void reportRefusal(const QString& what, const VariableRecord& variable, const OleDate& slot,
+                              const QString& reason);
+    void LogSessionStatistics();
+
+    AdditionalInfoMap mAdditionalInfo;
+    std::unique_ptr<VariableCatalogue> mCatalogue;
+    VariableGatherer* mGatherer = nullptr;
+    std::unique_ptr<LimsReader> mSource;
+    std::unique_ptr<UnitConverter> mConverter;
+    std::unique_ptr<FacilityWriter> mWriter;
+    bool mTestMode = false;
+    // The request's progress display, or one that ignores everything.
+    ImportObserver mIgnoredProgress;
+    ImportObserver* mProgress = &mIgnoredProgress;
+    // The service's runs store each facility's last-run date.
+    bool mStoreLastRuns = false;
+    // The collector's write-as user, named in the audit columns of this run's writes.
+    QString mWriteAsUser;
+    Statistics mStats;
+    double mRunStart = 0;
+    double mLastReadSeconds = 0; // of the last read that went to the source
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "lims/LimsMatch.h"
+#include "model/VariableCatalogue.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// Finds the variables of one facility that receive one source record: those whose LIMS location
+// and test codes equal the record's. Walk them with EOF_, CurrentTypeVarRec, getCustomResult and
+// MoveNext; every match receives the record's result text.
+class LimsMatchFinder {
+public:
+    bool MatchExists(const VariableCatalogue& catalogue, const LimsMatch& match, const QString& aFacilID);
+    bool EOF_() const;
+    void MoveNext();
+    // The variable at the cursor; null when the catalogue does not hold it. Not to be called at EOF.
+    VariableCatalogue::Record CurrentTypeVarRec();
+    qint32 RecordCount() const;
+    // The value to write for the current variable; null until CurrentTypeVarRec has set one.
+    QVariant getCustomResult() const;
+
+private:
+    QVariant mResult; // the record's result
+    const VariableCatalogue* mCatalogue = nullptr;
+    QString mFacilID;
+    QStringList mMatches;
+    qint32 mCount = 0;
+    qint32 mCursor = 0;
+    VariableCatalogue::Record mCurrent;
+    // Entries already taken during this finder's life.
+    QSet<QString> mSeen;
+};

@@ -1,0 +1,260 @@
+#include "sql/DbConnection.h"
+
+#include "sql/DbConnectionClient.h"
+#include "sql/DbConnectionString.h"
+#include "sql/DbDriverSettings.h"
+#include "sql/DbValues.h"
+#include "util/CodedError.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QUuid>
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// SQLite result codes (the primary code, the low byte of an extended one) that tell of the
+// database file or its lock, not of the statement.
+bool isSqliteLoss(int code) {
+    constexpr int Busy = 5, Locked = 6, NoMemory = 7, ReadOnly = 8, IoError = 10, Corrupt = 11, Full = 13,
+                  CantOpen = 14, Protocol = 15, NotADatabase = 26;
+    switch (code & 0xff) {
+    case Busy:
+    case Locked:
+    case NoMemory:
+    case ReadOnly:
+    case IoError:
+    case Corrupt:
+    case Full:
+    case CantOpen:
+    case Protocol:
+    case NotADatabase:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// SQLSTATEs of a lost session: class 08 (connection exception), a server shutting down or
+// ending the session (57P01..57P03), and ODBC's time-outs and disconnect warning.
+bool isSqlStateLoss(const QString& state) {
+    static const QStringList lost{u"57P01"_s, u"57P02"_s, u"57P03"_s, u"HYT00"_s, u"HYT01"_s, u"01002"_s};
+    return state.startsWith(u"08"_s) || lost.contains(state, Qt::CaseInsensitive);
+}
+
+// The SQLSTATEs an ODBC error names: QtSql gives only native numbers as the code, and the
+// driver's messages carry the state in brackets or after "SQLSTATE".
+QStringList odbcStates(const QSqlError& error) {
+    static const QRegularExpression state(u"(?:SQLSTATE[ =:]*|\\[)([0-9A-Z]{5})\\]?"_s);
+    QStringList states;
+    for (auto it = state.globalMatch(error.databaseText() + u' ' + error.driverText()); it.hasNext();)
+        states << it.next().captured(1);
+    return states;
+}
+
+// QtSql's error type does not tell (its SQLite driver marks every failed step a connection
+// error), so the driver's code decides. ODBC reaches QtSql without its SQLSTATE unless the
+// message carries it; callers that must know probe the connection as well.
+bool meansLostConnection(DbBackend backend, const QSqlError& error, const QString& code) {
+    switch (backend) {
+    case DbBackend::Postgres:
+        // No SQLSTATE: libpq never got an answer from the server.
+        return code.isEmpty() || isSqlStateLoss(code);
+    case DbBackend::Sqlite:
+        return isSqliteLoss(code.toInt());
+    case DbBackend::Odbc:
+        return std::ranges::any_of(odbcStates(error), isSqlStateLoss);
+    case DbBackend::Unknown:
+        break;
+    }
+    return false;
+}
+
+DbError toDbError(const QSqlError& error, DbBackend backend) {
+    const QString code = error.nativeErrorCode().trimmed();
+    bool numeric = false;
+    const int number = code.toInt(&numeric);
+    const QString database = error.databaseText().trimmed();
+    const QString description = database.isEmpty() ? error.driverText().trimmed() : database;
+    return {numeric && number != 0 ? number : DbError::GenericNumber,
+            description.isEmpty() ? u"Unknown database error"_s : description, code,
+            meansLostConnection(backend, error, code)};
+}
+
+} // namespace
+
+DbConnection::DbConnection()
+    : mName(u"k47105-db-"_s % QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
+
+DbConnection::~DbConnection() {
+    release(true);
+    Close();
+}
+
+void DbConnection::setConnectionString(const QString& connectionString) {
+    mConnectionString = connectionString;
+    mBackend = DbDriverSettings::BackendOf(DbConnectionString(connectionString).Provider());
+}
+
+void DbConnection::Open() {
+    if (IsOpen())
+        Fail(DbError::ObjectOpen, u"Operation is not allowed when the object is open."_s);
+    mErrors.clear();
+    Close(); // a failed earlier attempt may have left the driver behind
+    DbDriverSettings settings;
+    try {
+        settings = DbDriverSettings::From(DbConnectionString(mConnectionString), mConnectionTimeoutS);
+    } catch (const CodedError& error) {
+        Fail(error.number(), error.text());
+    }
+    if (settings.backend == DbBackend::Sqlite && !QFileInfo(settings.sqliteFile).isFile())
+        Fail(DbError::GenericNumber, u"SQLite database file not found: "_s % settings.sqliteFile);
+
+    mDatabase = QSqlDatabase::addDatabase(settings.driver, mName);
+    if (!mDatabase.isValid()) {
+        Close();
+        Fail(DbError::GenericNumber, u"The database driver "_s % settings.driver % u" is not available"_s);
+    }
+    mDatabase.setDatabaseName(settings.databaseName);
+    if (!settings.hostName.isEmpty())
+        mDatabase.setHostName(settings.hostName);
+    if (settings.port > 0)
+        mDatabase.setPort(settings.port);
+    if (!settings.userName.isEmpty())
+        mDatabase.setUserName(settings.userName);
+    if (!settings.password.isEmpty())
+        mDatabase.setPassword(settings.password);
+    mDatabase.setConnectOptions(settings.connectOptions);
+    if (!mDatabase.open()) {
+        const QSqlError error = mDatabase.lastError();
+        Close();
+        Fail(error);
+    }
+    try {
+        applyCommandTimeout();
+    } catch (const CodedError&) {
+        Close();
+        throw;
+    }
+}
+
+void DbConnection::applyCommandTimeout() {
+    if (mBackend == DbBackend::Postgres && mCommandTimeoutS >= 0)
+        Run(u"SET statement_timeout = "_s % QString::number(qint64(mCommandTimeoutS) * 1000));
+}
+
+void DbConnection::Close() {
+    release(false);
+    mKeptQueries.clear();
+    if (!mDatabase.isValid())
+        return;
+    mDatabase.close();
+    mDatabase = QSqlDatabase();
+    QSqlDatabase::removeDatabase(mName);
+}
+
+bool DbConnection::IsOpen() const {
+    return mDatabase.isValid() && mDatabase.isOpen();
+}
+
+QString DbConnection::DataSource() const {
+    return DbConnectionString(mConnectionString).DataSource();
+}
+
+DbBackend DbConnection::backend() const {
+    return mBackend;
+}
+
+QSqlQuery DbConnection::Run(const QString& sql, const QVariantList& values) {
+    RequireOpen();
+    QSqlQuery query(mDatabase);
+    query.setForwardOnly(true);
+    bool ok;
+    if (values.isEmpty()) {
+        ok = query.exec(sql);
+    } else {
+        ok = query.prepare(sql);
+        if (ok) {
+            for (const QVariant& value : values)
+                query.addBindValue(DbValues::ForBinding(value, mBackend));
+            ok = query.exec();
+        }
+    }
+    if (!ok)
+        Fail(query.lastError());
+    return query;
+}
+
+void DbConnection::RunKept(const QString& sql, const QVariantList& values,
+                           const std::function<void(QSqlQuery&)>& read) {
+    if (values.isEmpty()) {
+        QSqlQuery query = Run(sql);
+        read(query);
+        if (query.lastError().isValid())
+            Fail(query.lastError());
+        return;
+    }
+    RequireOpen();
+    constexpr qsizetype MostKeptQueries = 64;
+    auto kept = mKeptQueries.find(sql);
+    if (kept == mKeptQueries.end()) {
+        if (mKeptQueries.size() >= MostKeptQueries)
+            mKeptQueries.clear();
+        QSqlQuery query(mDatabase);
+        query.setForwardOnly(true);
+        if (!query.prepare(sql))
+            Fail(query.lastError());
+        kept = mKeptQueries.insert(sql, std::move(query));
+    }
+    QSqlQuery& query = kept.value();
+    for (qsizetype index = 0; index < values.size(); ++index)
+        query.bindValue(int(index), DbValues::ForBinding(values[index], mBackend));
+    const bool ran = query.exec();
+    if (ran)
+        read(query);
+    const QSqlError error = query.lastError();
+    query.finish(); // the result goes, the prepared statement stays
+    if (!ran || error.isValid()) {
+        mKeptQueries.erase(kept);
+        Fail(error);
+    }
+}
+
+void DbConnection::Fail(const QSqlError& error) {
+    Fail(toDbError(error, mBackend));
+}
+
+void DbConnection::Fail(int number, const QString& description) {
+    // Of the system's own numbers only a closed connection tells of the session.
+    Fail(DbError{number, description, {}, number == DbError::ObjectClosed});
+}
+
+void DbConnection::Fail(const DbError& error) {
+    mErrors = {error};
+    throw CodedError(error.number, error.description, {error.description});
+}
+
+void DbConnection::RequireOpen() {
+    if (!IsOpen())
+        Fail(DbError::ObjectClosed, u"Operation is not allowed when the object is closed."_s);
+}
+
+void DbConnection::Attach(DbConnectionClient* client) {
+    if (!mClients.contains(client))
+        mClients.append(client);
+}
+
+void DbConnection::Detach(DbConnectionClient* client) {
+    mClients.removeAll(client);
+}
+
+void DbConnection::release(bool gone) {
+    const QList<DbConnectionClient*> clients = mClients;
+    if (gone)
+        mClients.clear();
+    for (DbConnectionClient* client : clients)
+        client->ConnectionClosing(gone);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "util/OleDate.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <optional>
+
+class DbConnection;
+
+// A static, read-only query result with every row held on the client.
+class DbRecordset {
+public:
+    DbRecordset() = default;
+
+    // Runs a SELECT with the values bound to its ? placeholders in order. Throws CodedError.
+    static DbRecordset Open(DbConnection& connection, const QString& sql,
+                            const QVariantList& boundValues = {});
+    // Runs any other statement; returns the number of rows affected (-1 when the driver cannot tell).
+    static int Execute(DbConnection& connection, const QString& sql, const QVariantList& boundValues = {});
+
+    bool IsOpen() const { return mOpen; }
+    bool EOF_() const;
+    void MoveFirst();
+    void MoveNext();
+    qint64 RecordCount() const;
+    // The column of the current row by name, any case; a null value stays null (isNull()).
+    QVariant Field(const QString& name) const;
+    // A date-time column: QDateTime, QDate or the SQLite text "yyyy-MM-dd HH:mm:ss"; null gives nullopt.
+    std::optional<OleDate> DateField(const QString& name) const;
+    QStringList FieldNames() const;
+    void Close();
+
+private:
+    void requireOpen() const;
+    void requireCurrent() const;
+    qsizetype columnOf(const QString& name) const;
+
+    bool mOpen = false;
+    QStringList mNames;
+    QList<QVariantList> mRows;
+    qsizetype mPosition = 0;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <memory>
+#include <span>
+
+class DbConnection;
+struct pg_conn;
+struct pg_result;
+
+// One row set from PgStatement: values are PostgreSQL's text forms.
+class PgResult {
+public:
+    explicit PgResult(pg_result* result);
+    int rowCount() const;
+    int columnCount() const;
+    QString columnName(int column) const;
+    bool isNull(int row, int column) const;
+    QString text(int row, int column) const;
+    // The text as libpq holds it, valid while the result lives.
+    QByteArrayView bytes(int row, int column) const;
+
+private:
+    struct Clear {
+        void operator()(pg_result* result) const;
+    };
+    std::unique_ptr<pg_result, Clear> mResult;
+};
+
+// A statement prepared on the server of a QtSql PostgreSQL connection and run with libpq's
+// extended protocol. QtSql's own prepared queries go as "EXECUTE name (values...)" text that the
+// server parses every time, which costs a per-value write about a third of its speed.
+// Parameters are $1, $2, ...; values go as text.
+class PgStatement {
+public:
+    // Throws CodedError through the connection's error list.
+    PgStatement(DbConnection& connection, const QString& sql, int parameterCount);
+    ~PgStatement();
+    PgStatement(const PgStatement&) = delete;
+    PgStatement& operator=(const PgStatement&) = delete;
+
+    // One NUL-terminated text per parameter, or nullptr for null.
+    PgResult Execute(std::span<const char* const> values);
+
+private:
+    [[noreturn]] void fail(pg_result* result, const QString& what);
+
+    DbConnection& mConnection;
+    pg_conn* mHandle;
+    QByteArray mName;
+    int mParameterCount;
+};

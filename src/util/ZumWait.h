@@ -1,7 +1,0 @@
-#pragma once
-
-// Waits between recovery attempts: slept in short slices with pending events processed between
-// them, so timers and windows stay alive during a wait.
-namespace ZumWait {
-void Sleep(int milliseconds);
-} // namespace ZumWait

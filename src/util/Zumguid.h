@@ -1,9 +1,0 @@
-#pragma once
-
-#include <QString>
-
-class Zumguid {
-public:
-    // 36 upper-case hexadecimal characters and dashes, without braces.
-    static QString GetNewGUID();
-};
