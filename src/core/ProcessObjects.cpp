@@ -47,6 +47,14 @@ void ReleaseProcessObjects() {
     gNetInfo.reset();
 }
 
+void ResetProcessState() {
+    InstallWindows(nullptr);
+    ReleaseProcessObjects();
+    gApp = {};
+    gServiceMode = false;
+    gHelpFile.clear();
+}
+
 void ReportActivity(const QString& text, qint16 level) {
     if (!gServiceMode && gWindows && gLogger && gLogger->Verbosity() >= level) {
         gWindows->Activity().Add(text);

@@ -42,6 +42,9 @@ void InstallWindows(CoreWindows* windows);
 // Creates the process-wide objects afresh (start-up, and tests that need a clean process state).
 void CreateProcessObjects();
 void ReleaseProcessObjects();
+// Back to a process that has not started: the objects released, no windows installed, no service
+// mode, no help folder, no location.
+void ResetProcessState();
 
 void ReportActivity(const QString& text, qint16 level);
 void ClearActivityList();

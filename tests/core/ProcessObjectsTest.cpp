@@ -1,12 +1,12 @@
 #include "core/ProcessObjects.h"
 
-#include "app/ProgramStartup.h"
 #include "config/Configuration.h"
 #include "core/CoreWindows.h"
 #include "logging/LogWriter.h"
 #include "logging/MessageBoxHandler.h"
 #include "sql/DbConnection.h"
 #include "support/RecordingWindows.h"
+#include "support/StartedProgram.h"
 #include "support/TestSupport.h"
 #include "tidewell/ConnectionRoutines.h"
 
@@ -24,18 +24,10 @@ using FakeWindows = RecordingWindows;
 class ProcessObjectsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(home.isValid());
-        StartupSettings settings;
-        settings.commandLine = u""_s;
-        settings.appFolder = home.path();
-        settings.exeName = u"k47105"_s;
-        ASSERT_EQ(RunStartup(settings), StartupOutcome::Ready);
+        ASSERT_TRUE(program.Ready());
         InstallWindows(&windows);
     }
-    void TearDown() override {
-        InstallWindows(nullptr);
-        ReleaseProcessObjects();
-    }
+    void TearDown() override { InstallWindows(nullptr); }
     QStringList logMessages() const {
         QStringList result;
         for (const QString& line : TestSupport::ReadLines(gLogger->CurrentFile()))
@@ -43,7 +35,7 @@ protected:
         return result;
     }
 
-    QTemporaryDir home;
+    StartedProgram program;
     FakeWindows windows;
 };
 
@@ -86,7 +78,7 @@ TEST_F(ProcessObjectsTest, CoreMessageBoxesReachTheInstalledWindows) {
 TEST_F(ProcessObjectsTest, SaveRightAfterStartUpWritesTheClampedSettings) {
     ASSERT_TRUE(gConfig->ChangeWasMade());
     ASSERT_TRUE(SaveConfiguration());
-    EXPECT_TRUE(windows.lines.contains(u"Configuration saved to "_s + home.path() + u"/k47105.xml"_s));
+    EXPECT_TRUE(windows.lines.contains(u"Configuration saved to "_s + program.Home() + u"/k47105.xml"_s));
     EXPECT_FALSE(gConfig->ChangeWasMade());
     windows.lines.clear();
     EXPECT_TRUE(SaveConfiguration()); // nothing to save: no report
@@ -94,7 +86,7 @@ TEST_F(ProcessObjectsTest, SaveRightAfterStartUpWritesTheClampedSettings) {
 }
 
 TEST_F(ProcessObjectsTest, ProtectedSaveCancelledWritesNothing) {
-    const QString path = home.path() + u"/k47105.xml"_s;
+    const QString path = program.Home() + u"/k47105.xml"_s;
     QFile before(path);
     ASSERT_TRUE(before.open(QIODevice::ReadOnly));
     const QByteArray original = before.readAll();
@@ -134,9 +126,9 @@ TEST_F(ProcessObjectsTest, IgnoreCaseNeedsExactlyTrue) {
 }
 
 TEST_F(ProcessObjectsTest, HelpTopicsArePagesOfTheHelpFolder) {
-    EXPECT_EQ(gHelpFile, home.path() + u"/help"_s);
+    EXPECT_EQ(gHelpFile, program.Home() + u"/help"_s);
     ShowHelpTopic(u"12056"_s);
-    EXPECT_EQ(windows.helpPages, QStringList{home.path() + u"/help/12056.html"_s});
+    EXPECT_EQ(windows.helpPages, QStringList{program.Home() + u"/help/12056.html"_s});
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include "import/FacilityWriter.h"
 
-#include "app/ProgramStartup.h"
 #include "config/Configuration.h"
 #include "core/ProcessObjects.h"
 #include "logging/LogWriter.h"
@@ -10,6 +9,7 @@
 #include "sql/DbRecordset.h"
 #include "support/PostgresTestDatabase.h"
 #include "support/StandInDatabases.h"
+#include "support/StartedProgram.h"
 #include "support/TestSupport.h"
 #include "util/CodedError.h"
 #include "util/OleDatePrint.h"
@@ -50,12 +50,7 @@ protected:
     void SetUp() override {
         if (GetParam() == DbBackend::Postgres)
             K47105_REQUIRE_TEST_PG();
-        ASSERT_TRUE(home.isValid());
-        StartupSettings settings;
-        settings.appFolder = home.path();
-        settings.exeName = u"k47105"_s;
-        ASSERT_EQ(RunStartup(settings), StartupOutcome::Ready);
-        gLogger->Verbosity(9);
+        ASSERT_TRUE(program.Ready());
         // The writer never touches the root, so PostgreSQL sets need not hold it.
         tidewell = MakeStandInTidewell(GetParam(), {u"PLANT1"_s}, {}, false);
         ASSERT_TRUE(tidewell->IsReady());
@@ -67,7 +62,6 @@ protected:
     void TearDown() override {
         db.reset();
         tidewell.reset();
-        ReleaseProcessObjects();
     }
 
     std::unique_ptr<FacilityWriter> Writer(const OleDate& lockDate = at(0, 0, 0, -30)) const {
@@ -92,7 +86,7 @@ protected:
     qsizetype LogMark() const { return LogMessages().size(); }
     QStringList LogSince(qsizetype mark) const { return LogMessages().mid(mark); }
 
-    QTemporaryDir home;
+    StartedProgram program{{.verbosity = 9}};
     std::unique_ptr<StandInTidewell> tidewell;
     std::unique_ptr<DbConnection> db;
     QString facility;

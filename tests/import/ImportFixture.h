@@ -5,7 +5,6 @@
 // a SQLite Aspen LIMS in a folder of its own (source type 4). Activity lines, log lines and
 // message boxes are recorded. Tests fill variables and LIMS rows, run ImportAll and read what was written.
 
-#include "app/ProgramStartup.h"
 #include "config/Configuration.h"
 #include "core/ProcessObjects.h"
 #include "import/ImportStartup.h"
@@ -16,6 +15,7 @@
 #include "support/PostgresTestDatabase.h"
 #include "support/RecordingWindows.h"
 #include "support/StandInDatabases.h"
+#include "support/StartedProgram.h"
 
 #include <QList>
 #include <QStringList>
@@ -77,12 +77,7 @@ protected:
     void SetUp() override {
         if (GetParam() == DbBackend::Postgres)
             K47105_REQUIRE_TEST_PG();
-        ASSERT_TRUE(mHome.isValid());
-        StartupSettings settings;
-        settings.appFolder = mHome.path();
-        settings.exeName = QStringLiteral("k47105");
-        ASSERT_EQ(RunStartup(settings), StartupOutcome::Ready);
-        gLogger->Verbosity(1);
+        ASSERT_TRUE(mProgram.Ready());
         gLogger->setLineListener([this](const QString& line) { logLines << line; });
         InstallWindows(&windows);
 
@@ -110,7 +105,6 @@ protected:
         gServiceMode = false;
         tidewell.reset();
         lims.reset();
-        ReleaseProcessObjects();
     }
 
     void Configure() {
@@ -266,7 +260,7 @@ protected:
         return found;
     }
 
-    QTemporaryDir mHome;
+    StartedProgram mProgram{{.verbosity = 1}};
     RecordingWindows windows;
     QStringList logLines; // every line the log received, in service mode too
     std::unique_ptr<StandInTidewell> tidewell;

@@ -1,4 +1,3 @@
-#include "app/ProgramStartup.h"
 #include "config/Configuration.h"
 #include "core/ProcessObjects.h"
 #include "logging/LogWriter.h"
@@ -7,6 +6,7 @@
 #include "sql/DbRecordset.h"
 #include "support/PostgresTestDatabase.h"
 #include "support/StandInDatabases.h"
+#include "support/StartedProgram.h"
 #include "support/TestSupport.h"
 #include "util/NetInfo.h"
 #include "util/OleDatePrint.h"
@@ -29,21 +29,14 @@ OleDate at(const QString& sql) {
 class LastRunFixture {
 protected:
     void Start(std::unique_ptr<StandInTidewell> set) {
-        ASSERT_TRUE(home.isValid());
-        StartupSettings settings;
-        settings.appFolder = home.path();
-        settings.exeName = u"k47105"_s;
-        ASSERT_EQ(RunStartup(settings), StartupOutcome::Ready);
+        ASSERT_TRUE(program.Ready());
         tidewell = std::move(set);
         ASSERT_TRUE(tidewell->IsReady());
         tidewell->Configure(*gConfig);
         root = tidewell->Connect(u"RIROZIR"_s);
         ASSERT_TRUE(root);
     }
-    void Stop() {
-        root.reset();
-        ReleaseProcessObjects();
-    }
+    void Stop() { root.reset(); }
     void Sql(const QString& key, const QString& sql) {
         const auto connection = tidewell->Connect(key);
         ASSERT_TRUE(connection);
@@ -65,7 +58,7 @@ protected:
         return messages;
     }
 
-    QTemporaryDir home;
+    StartedProgram program;
     std::unique_ptr<StandInTidewell> tidewell;
     std::unique_ptr<DbConnection> root;
 };
@@ -198,7 +191,7 @@ TEST_P(LastRunPersistTest, StoresOneRowPerFacilityAndQueuesACalculation) {
     EXPECT_EQ(run.Field(u"WorkStation"_s).toString(), workstation.WorkStation());
     EXPECT_EQ(run.Field(u"NetUser"_s).toString(), workstation.NetUser());
     EXPECT_EQ(run.Field(u"IP"_s).toString(), workstation.IPAddrs());
-    EXPECT_EQ(run.Field(u"LOCALPATH"_s).toString(), home.path());
+    EXPECT_EQ(run.Field(u"LOCALPATH"_s).toString(), program.Home());
 
     DbRecordset calc = Rows(u"select * from CALCQUEUE"_s);
     ASSERT_EQ(calc.RecordCount(), 1);
@@ -273,7 +266,7 @@ TEST_P(LastRunPersistTest, NothingIsStoredWithoutAUsableConnection) {
     gConfig->item(u"TIDEWELL\\TIDEWELL_CONNECTION_DBTYPE"_s, u"9"_s);
     EXPECT_FALSE(lastRun.PersistLastRunDate(Collector, facility, at(u"2009-05-10 06:00:00"_s)));
     tidewell->Configure(*gConfig);
-    gConfig->item(u"TIDEWELL\\TIDEWELL_CONNECTION_DATASOURCE"_s, home.path() + u"/nowhere:1"_s);
+    gConfig->item(u"TIDEWELL\\TIDEWELL_CONNECTION_DATASOURCE"_s, program.Home() + u"/nowhere:1"_s);
     EXPECT_FALSE(lastRun.PersistLastRunDate(Collector, facility, at(u"2009-05-10 06:00:00"_s)));
     EXPECT_EQ(Rows(u"select * from r7_server_run"_s).RecordCount(), 0);
     EXPECT_TRUE(LogMessages().filter(u"Updated Last Run Date"_s).isEmpty());

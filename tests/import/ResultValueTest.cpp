@@ -1,10 +1,10 @@
 #include "import/ResultValue.h"
 
-#include "app/ProgramStartup.h"
 #include "config/Configuration.h"
 #include "core/ProcessObjects.h"
 #include "import/UnitConverter.h"
 #include "model/VariableRecord.h"
+#include "support/StartedProgram.h"
 #include "support/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -45,14 +45,9 @@ void PrintTo(const Case& c, std::ostream* out) {
 class ResultValueTest : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(home.isValid());
-        StartupSettings settings;
-        settings.appFolder = home.path();
-        settings.exeName = u"k47105"_s;
-        ASSERT_EQ(RunStartup(settings), StartupOutcome::Ready);
+        ASSERT_TRUE(program.Ready());
         converter.Init();
     }
-    void TearDown() override { ReleaseProcessObjects(); }
 
     static void Fill(VariableRecord& var, const Case& c) {
         const bool text = c.kind == Kind::TextListed || c.kind == Kind::TextFree;
@@ -72,7 +67,7 @@ protected:
         var.LoadTextListHash(u"Clear\tCloudy\tTurbid"_s);
     }
 
-    QTemporaryDir home;
+    StartedProgram program;
     UnitConverter converter;
 };
 

@@ -1,9 +1,9 @@
 #include "import/UnitConverter.h"
 
-#include "app/ProgramStartup.h"
 #include "config/Configuration.h"
 #include "core/ProcessObjects.h"
 #include "logging/LogWriter.h"
+#include "support/StartedProgram.h"
 #include "support/TestSupport.h"
 
 #include <QStringList>
@@ -18,18 +18,12 @@ namespace {
 class UnitConvertTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(home.isValid());
-        StartupSettings settings;
-        settings.appFolder = home.path();
-        settings.exeName = u"k47105"_s;
-        ASSERT_EQ(RunStartup(settings), StartupOutcome::Ready);
-        gLogger->Verbosity(9);
+        ASSERT_TRUE(program.Ready());
         gLogger->setLineListener([this](const QString& line) { logLines << line; });
     }
     void TearDown() override {
         if (gLogger)
             gLogger->setLineListener(nullptr);
-        ReleaseProcessObjects();
     }
 
     static void SetSlot(int n, const QString& enabled, const QString& from, const QString& factor,
@@ -50,7 +44,7 @@ protected:
     QStringList AddedLines() const { return LinesStartingWith(u"UnitConverter : Added '"_s); }
     QStringList ConvertedLines() const { return LinesStartingWith(u"UnitConverter: Converted"_s); }
 
-    QTemporaryDir home;
+    StartedProgram program{{.verbosity = 9}};
     QStringList logLines;
     UnitConverter converter;
 };

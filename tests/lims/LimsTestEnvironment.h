@@ -1,29 +1,20 @@
 #pragma once
 
-#include "app/ProgramStartup.h"
 #include "core/ProcessObjects.h"
 #include "logging/LogWriter.h"
 #include "model/VariableCatalogue.h"
 #include "model/VariableRecord.h"
+#include "support/StartedProgram.h"
 #include "support/TestSupport.h"
 
 #include <QStringList>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
 // A started interactive process in a fresh home, logging everything (verbosity 9).
 class LimsTestEnvironment : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(mHome.isValid());
-        StartupSettings settings;
-        settings.appFolder = mHome.path();
-        settings.exeName = QStringLiteral("k47105");
-        ASSERT_EQ(RunStartup(settings), StartupOutcome::Ready);
-        gLogger->Verbosity(9);
-    }
-    void TearDown() override { ReleaseProcessObjects(); }
+    void SetUp() override { ASSERT_TRUE(mProgram.Ready()); }
 
     // The log's messages without their time stamps.
     static QStringList LogMessages() {
@@ -42,7 +33,7 @@ protected:
     }
 
 private:
-    QTemporaryDir mHome;
+    StartedProgram mProgram{{.verbosity = 9}};
 };
 
 // A catalogue variable with the LIMS codes only.

@@ -1,4 +1,3 @@
-#include "app/ProgramStartup.h"
 #include "config/Configuration.h"
 #include "core/ProcessObjects.h"
 #include "logging/LogWriter.h"
@@ -7,6 +6,7 @@
 #include "sql/DbConnection.h"
 #include "sql/DbRecordset.h"
 #include "support/StandInDatabases.h"
+#include "support/StartedProgram.h"
 #include "support/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -21,20 +21,12 @@ namespace {
 class CatalogueTidewellTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(home.isValid());
-        StartupSettings settings;
-        settings.serviceMode = true;
-        settings.unattended = true;
-        settings.appFolder = home.path();
-        settings.exeName = u"k47105"_s;
-        ASSERT_EQ(RunStartup(settings), StartupOutcome::Ready);
-        gServiceMode = true;
+        ASSERT_TRUE(program.Ready());
         gLogger->BufferLength(1);
         tidewell = std::make_unique<SqliteTidewell>(QStringList{u"PLANT1"_s, u"PLANT2"_s});
         ASSERT_TRUE(tidewell->IsReady());
         tidewell->Configure(*gConfig);
     }
-    void TearDown() override { ReleaseProcessObjects(); }
 
     void execute(const QString& database, const QString& sql, const QVariantList& values = {}) {
         const auto connection = tidewell->Connect(database);
@@ -61,7 +53,7 @@ protected:
                            [&](const QString& line) { return line.contains(text); });
     }
 
-    QTemporaryDir home;
+    StartedProgram program{{.serviceMode = true, .unattended = true}};
     std::unique_ptr<SqliteTidewell> tidewell;
     VariableGatherer gatherer;
 };

@@ -1,4 +1,3 @@
-#include "app/ProgramStartup.h"
 #include "config/Configuration.h"
 #include "core/ProcessObjects.h"
 #include "logging/LogWriter.h"
@@ -10,6 +9,7 @@
 #include "support/PostgresTestDatabase.h"
 #include "support/RecordingBoxes.h"
 #include "support/StandInDatabases.h"
+#include "support/StartedProgram.h"
 #include "support/TestSupport.h"
 #include "util/OleDatePrint.h"
 #include "util/ScopedTimeZone.h"
@@ -32,14 +32,9 @@ OleDate at(const QString& sql) {
 class GathererFixture {
 protected:
     void Start() {
-        ASSERT_TRUE(home.isValid());
-        StartupSettings settings;
-        settings.appFolder = home.path();
-        settings.exeName = u"k47105"_s;
-        ASSERT_EQ(RunStartup(settings), StartupOutcome::Ready);
+        ASSERT_TRUE(program.Ready());
         gMsgBox->setPrompt(&boxes);
     }
-    void Stop() { ReleaseProcessObjects(); }
 
     // Makes the stand-in set and points the Tidewell settings at it.
     void Use(std::unique_ptr<StandInTidewell> set) {
@@ -63,7 +58,7 @@ protected:
         return messages;
     }
 
-    QTemporaryDir home;
+    StartedProgram program;
     std::unique_ptr<StandInTidewell> tidewell;
     std::unique_ptr<DbConnection> root;
     RecordingBoxes boxes;
@@ -90,7 +85,6 @@ protected:
                 year + u", 300, 240, NULL, NULL), (3, "_s + QString::number(year.toInt() - 1) +
                 u", 300, 240, NULL, NULL)"_s);
     }
-    void TearDown() override { Stop(); }
 };
 
 TEST_F(GathererCollectorTest, ReadsTheRowOrTellsHowFarItGot) {
@@ -199,7 +193,6 @@ protected:
         Sql(u"plant2"_s, insert + u"(5, 'c', 7, -1)"_s);
         Sql(u"PLANT3"_s, insert + u"(6, 'd', 8, -1)"_s);
     }
-    void TearDown() override { Stop(); }
 
     // Facility key -> ids in cursor order; the facility order is checked separately.
     QMap<QString, QList<qint32>> Gathered(VariableGatherer& gatherer) {
@@ -321,7 +314,6 @@ INSTANTIATE_TEST_SUITE_P(StandIns, GathererTidewellTest,
 class GathererQuotedKeyTest : public ::testing::Test, protected GathererFixture {
 protected:
     void SetUp() override { Start(); }
-    void TearDown() override { Stop(); }
 };
 
 TEST_F(GathererQuotedKeyTest, AQuotedFacilityKeyIsGatheredLikeAnyOther) {

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "app/ProgramStartup.h"
 #include "config/Configuration.h"
 #include "core/ProcessObjects.h"
 #include "logging/LogWriter.h"
+#include "support/StartedProgram.h"
 #include "support/TestSupport.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 // A process started in service mode in a fresh home; the log is written at verbosity 2, so the
@@ -14,18 +13,11 @@
 class ServiceTestHome : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(home.isValid());
-        StartupSettings settings;
-        settings.commandLine = QStringLiteral("NTSERVICE");
-        settings.serviceMode = true;
-        settings.appFolder = home.path();
-        settings.exeName = QStringLiteral("k47105");
-        ASSERT_EQ(RunStartup(settings), StartupOutcome::Ready);
+        ASSERT_TRUE(program.Ready());
         Set(QStringLiteral("OPTIONS\\LOG_VERBOSITY"), QStringLiteral("2"));
         gLogger->Verbosity(2);
         Save();
     }
-    void TearDown() override { ReleaseProcessObjects(); }
 
     static void Set(const QString& key, const QString& value) { gConfig->item(key, value); }
     static void Save() { ASSERT_TRUE(gConfig->SaveConfig()); }
@@ -44,5 +36,5 @@ protected:
         return std::count(lines.begin(), lines.end(), text);
     }
 
-    QTemporaryDir home;
+    StartedProgram program{{.serviceMode = true}};
 };

@@ -1,10 +1,10 @@
 #include "tidewell/ConnectionRoutines.h"
 
-#include "app/ProgramStartup.h"
 #include "core/ProcessObjects.h"
 #include "logging/LogWriter.h"
 #include "sql/DbConnection.h"
 #include "sql/DbRecordset.h"
+#include "support/StartedProgram.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -18,13 +18,10 @@ namespace {
 class ConnectionRoutinesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        StartupSettings settings;
-        settings.appFolder = home.path();
-        settings.exeName = u"k47105"_s;
-        ASSERT_EQ(RunStartup(settings), StartupOutcome::Ready);
-        gServiceMode = true;
-        QFile(home.path() + u"/LOC.db"_s).open(QIODevice::WriteOnly); // an empty file is an empty database
-        connection.setConnectionString(u"Provider=SQLite;Data Source="_s + home.path() +
+        ASSERT_TRUE(program.Ready());
+        gServiceMode = true; // connects without the connect window
+        QFile(program.Home() + u"/LOC.db"_s).open(QIODevice::WriteOnly); // an empty file is an empty database
+        connection.setConnectionString(u"Provider=SQLite;Data Source="_s + program.Home() +
                                        u";Initial Catalog=LOC"_s);
         QString error;
         ASSERT_TRUE(OpenConnection(connection, error, false)) << error.toStdString();
@@ -35,12 +32,9 @@ protected:
         for (const QVariantList& row : rows)
             DbRecordset::Execute(connection, u"insert into LOCATION values (?, ?, ?)"_s, row);
     }
-    void TearDown() override {
-        connection.Close();
-        ReleaseProcessObjects();
-    }
+    void TearDown() override { connection.Close(); }
 
-    QTemporaryDir home;
+    StartedProgram program;
     DbConnection connection;
 };
 
@@ -65,7 +59,8 @@ TEST_F(ConnectionRoutinesTest, LocationCycleEndsWithTheErrorLine) {
 
 TEST_F(ConnectionRoutinesTest, FailedOpenGivesNumberAndDescription) {
     DbConnection missing;
-    missing.setConnectionString(u"Provider=SQLite;Data Source="_s + home.path() + u";Initial Catalog=NOPE"_s);
+    missing.setConnectionString(u"Provider=SQLite;Data Source="_s + program.Home() +
+                                u";Initial Catalog=NOPE"_s);
     QString error;
     EXPECT_FALSE(OpenConnection(missing, error, false));
     EXPECT_TRUE(error.contains(u" - "_s)) << error.toStdString();

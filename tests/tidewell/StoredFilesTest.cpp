@@ -32,10 +32,7 @@ protected:
         DefineCommonKeys(*gConfig, QDateTime::currentDateTime(), u"k47105"_s);
         gMsgBox->setPrompt(&mBoxes);
     }
-    void tearDownProcess() {
-        ReleaseProcessObjects();
-        gServiceMode = false;
-    }
+    void tearDownProcess() { ResetProcessState(); }
 
     QString localFile(const QString& name, const QByteArray& content) {
         const QString path = mLocal.filePath(name);
