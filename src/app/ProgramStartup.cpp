@@ -82,7 +82,6 @@ QString ConfigurationProblem(const QString& path) {
 
 StartupOutcome RunStartup(const StartupSettings& settings) {
     CreateProcessObjects();
-    gServiceMode = settings.serviceMode;
     gApp.Path = settings.appFolder;
     gApp.EXEName = settings.exeName;
     QDir().mkpath(gApp.Path);
@@ -91,14 +90,14 @@ StartupOutcome RunStartup(const StartupSettings& settings) {
     gLogger->Enabled(true);
     gLogger->BufferLength(1);
     gLogger->HandleFilePath(gApp.HandleFilePath());
-    gLogger->Postfix(gServiceMode ? u"_ntservice"_s : u"_interactive"_s);
-    gLogger->LogHandleAssertion(gServiceMode);
+    gLogger->Postfix(settings.serviceMode ? u"_ntservice"_s : u"_interactive"_s);
+    gLogger->LogHandleAssertion(settings.serviceMode);
 
     gNetInfo->GetNetInfo();
     writeIdentificationBlock();
 
     gMsgBox->LogHandler(gLogger.get());
-    gMsgBox->SilentOperation(gServiceMode || settings.unattended);
+    gMsgBox->SilentOperation(settings.serviceMode || settings.unattended);
 
     gConfig->LogHandler(gLogger.get());
     gConfig->path(gApp.ConfigFilePath());

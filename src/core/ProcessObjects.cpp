@@ -18,7 +18,6 @@ std::unique_ptr<MessageBoxHandler> gMsgBox;
 std::unique_ptr<Configuration> gConfig;
 
 ProgramLocation gApp;
-bool gServiceMode = false;
 QString gHelpFile;
 CoreWindows* gWindows = nullptr;
 
@@ -36,7 +35,6 @@ void CreateProcessObjects() {
     gMsgBox = std::make_unique<MessageBoxHandler>();
     gMsgBox->setPrompt(gWindows);
     gConfig = std::make_unique<Configuration>();
-    gServiceMode = false;
     gHelpFile.clear();
 }
 
@@ -51,12 +49,11 @@ void ResetProcessState() {
     InstallWindows(nullptr);
     ReleaseProcessObjects();
     gApp = {};
-    gServiceMode = false;
     gHelpFile.clear();
 }
 
 void ReportActivity(const QString& text, qint16 level) {
-    if (!gServiceMode && gWindows && gLogger && gLogger->Verbosity() >= level) {
+    if (gWindows && gLogger && gLogger->Verbosity() >= level) {
         gWindows->Activity().Add(text);
     }
     if (gLogger)

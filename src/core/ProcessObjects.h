@@ -30,11 +30,9 @@ extern std::unique_ptr<MessageBoxHandler> gMsgBox;
 extern std::unique_ptr<Configuration> gConfig;
 
 extern ProgramLocation gApp;
-// The process runs as the service: set once at start-up, never per run. It keeps activity out of
-// the list and the connect window away; what a run does depends on its ImportRequest instead.
-extern bool gServiceMode;
 extern QString gHelpFile;
-// The main window (or a stand-in without windows); null in service mode. Set with InstallWindows.
+// The main window (or a stand-in without windows); null in service mode, so nothing is shown or
+// asked there. Set with InstallWindows.
 extern CoreWindows* gWindows;
 
 // Makes windows (null: none) the one place the core asks a person, message boxes included.

@@ -43,7 +43,7 @@ bool OpenConnectionDirect(DbConnection& connection, QString& errorText) {
 }
 
 bool OpenConnection(DbConnection& connection, QString& errorText, bool modal) {
-    if (gServiceMode || !gWindows)
+    if (!gWindows)
         return OpenConnectionDirect(connection, errorText);
     if (modal)
         return gWindows->ConnectModal(connection, errorText);

@@ -5,7 +5,7 @@
 
 class DbConnection;
 
-// Opens a configured connection: directly in service mode, else with the connect window
+// Opens a configured connection: directly without windows (service mode), else with the connect window
 // (modal, or shown while connecting). Never raises; on failure errorText = number + " - " + description.
 bool OpenConnection(DbConnection& connection, QString& errorText, bool modal);
 // Opens the connection without any window or report.

@@ -47,7 +47,7 @@ TEST_F(ProcessObjectsTest, ReportActivityRespectsVerbosityInListAndLog) {
     EXPECT_EQ(windows.lines, QStringList{u"always"_s});
     EXPECT_TRUE(logMessages().contains(u"always"_s));
 
-    gServiceMode = true; // no list in service mode, the log still gets it
+    InstallWindows(nullptr); // no windows (the service): no list, the log still gets it
     ReportActivity(u"service"_s, 0);
     EXPECT_EQ(windows.lines.size(), 1);
     EXPECT_TRUE(logMessages().contains(u"service"_s));

@@ -102,7 +102,6 @@ protected:
 
     void TearDown() override {
         InstallWindows(nullptr);
-        gServiceMode = false;
         tidewell.reset();
         lims.reset();
     }

@@ -307,10 +307,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Scheduled import failed: bad_alloc stand-in"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
-// The command line runs it outside service mode; the import is the service's all the same, and
-// the process stays what it was.
+// The command line runs it outside service mode; the import is the service's all the same.
 TEST_F(ScheduledImportTest, ImportRunsAsTheService) {
-    gServiceMode = false;
     std::optional<ImportRequest> seen;
     EXPECT_EQ(RunScheduledImport([&seen](const ImportRequest& request) {
                   seen = request;
@@ -322,10 +320,8 @@ TEST_F(ScheduledImportTest, ImportRunsAsTheService) {
     EXPECT_FALSE(seen->testMode);
     EXPECT_FALSE(seen->range.has_value());
     EXPECT_FALSE(seen->selectedVariables);
-    EXPECT_FALSE(gServiceMode);
     EXPECT_EQ(RunScheduledImport([](const ImportRequest&) -> ImportOutcome { throw CodedError(1, u"x"_s); }),
               ScheduledImportOutcome::Faulted);
-    EXPECT_FALSE(gServiceMode);
 }
 
 // Runs that store last-run dates never overlap: one that finds the home's run lock taken does

@@ -19,7 +19,6 @@ class ConnectionRoutinesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(program.Ready());
-        gServiceMode = true; // connects without the connect window
         QFile(program.Home() + u"/LOC.db"_s).open(QIODevice::WriteOnly); // an empty file is an empty database
         connection.setConnectionString(u"Provider=SQLite;Data Source="_s + program.Home() +
                                        u";Initial Catalog=LOC"_s);

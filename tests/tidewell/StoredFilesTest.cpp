@@ -28,7 +28,6 @@ class StoredFilesFixture {
 protected:
     void setUpProcess() {
         CreateProcessObjects();
-        gServiceMode = true;
         DefineCommonKeys(*gConfig, QDateTime::currentDateTime(), u"k47105"_s);
         gMsgBox->setPrompt(&mBoxes);
     }
