@@ -73,9 +73,9 @@ bool ImportRun::StartImport(VariableGatherer& gatherer, const ImportRequest& req
     for (const QString& facility : unreachableKeys)
         leaveOut(facility, u"its database could not be read: "_s + unreachable.value(facility));
     qint32 facilityNumber = 0;
-    for (gatherer.MoveFirst(); !gatherer.EOF_Facility(); gatherer.MoveNext_Facility()) {
-        mProgress->FacilityStarted(++facilityNumber, gatherer.TotalFacility(), gatherer.Current_Facility());
-        if (!importFacility(gatherer.Current_Facility()))
+    for (const VariableGatherer::Facility& facility : gatherer.Facilities()) {
+        mProgress->FacilityStarted(++facilityNumber, gatherer.TotalFacility(), facility.key);
+        if (!importFacility(facility.key))
             return false;
     }
     LogSessionStatistics();

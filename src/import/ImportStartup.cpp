@@ -71,12 +71,11 @@ void reportFoundVariables(VariableGatherer& gatherer, QStringList& facilities) {
                        QString::number(gatherer.TotalFacility()) +
                        u" facility(s) that are linked to Collector '"_s + gatherer.CollectorName() + u"'"_s,
                    0);
-    for (gatherer.MoveFirst(); !gatherer.EOF_Facility(); gatherer.MoveNext_Facility()) {
-        facilities << gatherer.Current_Facility();
-        for (; !gatherer.EOF_Variable(); gatherer.MoveNext_Variable())
-            ReportActivity(u"Found Variable Detail : "_s + gatherer.Current_Facility() + u"~"_s +
-                               QString::number(gatherer.Current_Variable()),
-                           1);
+    for (const VariableGatherer::Facility& facility : gatherer.Facilities()) {
+        facilities << facility.key;
+        for (const qint32 variableId : facility.variableIds)
+            ReportActivity(
+                u"Found Variable Detail : "_s + facility.key + u"~"_s + QString::number(variableId), 1);
     }
 }
 
@@ -277,10 +276,10 @@ ImportOutcome ImportSelected(const ImportRequest& request) {
                        u" facility(s) that are linked to Collector "_s +
                        configured(u"TIDEWELL\\R7_SERVER_INTERFACE_ID"_s),
                    0);
-    for (chosen->MoveFirst(); !chosen->EOF_Facility(); chosen->MoveNext_Facility())
-        for (; !chosen->EOF_Variable(); chosen->MoveNext_Variable())
-            ReportActivity(u"User Selected Variable Detail : "_s + chosen->Current_Facility() + u"~"_s +
-                               QString::number(chosen->Current_Variable()),
+    for (const VariableGatherer::Facility& facility : chosen->Facilities())
+        for (const qint32 variableId : facility.variableIds)
+            ReportActivity(u"User Selected Variable Detail : "_s + facility.key + u"~"_s +
+                               QString::number(variableId),
                            1);
     if (!SelectDateRange(*chosen, request))
         return ImportOutcome::NotStarted;

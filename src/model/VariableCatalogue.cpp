@@ -86,16 +86,16 @@ bool VariableCatalogue::ReadTidewell(VariableGatherer& gatherer) {
             return false;
         Reset(gatherer.TotalVariable());
         mUnreadFacilities.clear();
-        for (gatherer.MoveFirst(); !gatherer.EOF_Facility(); gatherer.MoveNext_Facility()) {
-            const QString facility = gatherer.Current_Facility();
+        for (const VariableGatherer::Facility& gathered : gatherer.Facilities()) {
+            const QString& facility = gathered.key;
             QString failure;
             const auto connection = openConnection(facility, &failure);
             if (!connection) {
                 mUnreadFacilities.insert(facility, failure);
                 continue;
             }
-            for (; !gatherer.EOF_Variable(); gatherer.MoveNext_Variable())
-                ExpandVaridToRecord(facility, gatherer.Current_Variable(), *connection);
+            for (const qint32 variableId : gathered.variableIds)
+                ExpandVaridToRecord(facility, variableId, *connection);
             connection->Close();
         }
         return true;

@@ -116,56 +116,17 @@ void VariableGatherer::Clear() {
     mTotalVariables = 0;
 }
 
-bool VariableGatherer::EOF_Facility() const {
-    return mFacilityCursor == -1 || mFacilityCursor >= mFacilityKeys.size();
-}
-
-bool VariableGatherer::EOF_Variable() const {
-    return mVariableCursor == -1 || mVariableCursor >= mVariableIds.size();
-}
-
-void VariableGatherer::MoveNext_Variable() {
-    if (mVariableCursor != -1)
-        ++mVariableCursor;
-}
-
-void VariableGatherer::MoveNext_Facility() {
-    if (mFacilityCursor == -1)
-        return;
-    ++mFacilityCursor;
-    if (mFacilityCursor < mFacilityKeys.size()) {
-        loadFacilityIds();
-        mVariableCursor = 0;
-    }
-}
-
-void VariableGatherer::MoveFirst() {
-    mFacilityCursor = -1;
-    mVariableCursor = -1;
-    mFacilityKeys.clear();
-    mVariableIds.clear();
+QList<VariableGatherer::Facility> VariableGatherer::Facilities() const {
+    QList<Facility> facilities;
     if (mTotalVariables == 0)
-        return;
-    mFacilityKeys = mVariableLists.Keys();
-    mFacilityCursor = 0;
-    mVariableCursor = 0;
-    loadFacilityIds();
-}
-
-void VariableGatherer::loadFacilityIds() {
-    mVariableIds = mVariableLists.item(mFacilityKeys.at(mFacilityCursor)).mid(1).split(u',');
-}
-
-qint32 VariableGatherer::Current_Variable() const {
-    if (EOF_Variable())
-        return 0;
-    return mVariableIds.at(mVariableCursor).toInt();
-}
-
-QString VariableGatherer::Current_Facility() const {
-    if (EOF_Facility())
-        return {};
-    return mFacilityKeys.at(mFacilityCursor).toUpper();
+        return facilities;
+    for (const QString& key : mVariableLists.Keys()) {
+        Facility facility{key.toUpper(), {}};
+        for (const QString& id : mVariableLists.item(key).mid(1).split(u','))
+            facility.variableIds << id.toInt();
+        facilities << facility;
+    }
+    return facilities;
 }
 
 bool VariableGatherer::ReadAboutCollector(qint32 interface_id, DbConnection& aRootCNN) {

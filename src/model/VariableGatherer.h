@@ -54,13 +54,14 @@ public:
     // says so.
     const QStringList& FacilitiesSkippedForSettings() const { return mSkippedForSettings; }
 
-    bool EOF_Facility() const;
-    bool EOF_Variable() const;
-    void MoveNext_Variable();
-    void MoveNext_Facility();
-    void MoveFirst();
-    qint32 Current_Variable() const;
-    QString Current_Facility() const;
+    // One facility's key (upper case) and its variable ids, in the order they were linked.
+    struct Facility {
+        QString key;
+        QList<qint32> variableIds;
+    };
+    // The facilities in the keyed table's key order. A copy, so that walks (the import's, a
+    // picker's) never move each other.
+    QList<Facility> Facilities() const;
 
     bool ReadAboutCollector(qint32 interface_id, DbConnection& aRootCNN);
 
@@ -86,7 +87,6 @@ public:
 private:
     void gatherFacility(const QString& facilityKey, qint32 interfaceId,
                         const std::optional<TidewellConnections>& connections);
-    void loadFacilityIds();
 
     std::shared_ptr<NameTable> mFacilNames;
     std::shared_ptr<AinfoTable> mFacilAinfo;
@@ -99,10 +99,6 @@ private:
     // The same ids as sets: searching the list texts made gathering quadratic in the variables.
     QHash<QString, QSet<qint32>> mVariableIdSets;
     qint32 mTotalVariables = 0;
-    QStringList mFacilityKeys;
-    qint32 mFacilityCursor = -1;
-    QStringList mVariableIds;
-    qint32 mVariableCursor = -1;
 
     CollectorInfo mCollector;
 };

@@ -194,14 +194,13 @@ protected:
         Sql(u"PLANT3"_s, insert + u"(6, 'd', 8, -1)"_s);
     }
 
-    // Facility key -> ids in cursor order; the facility order is checked separately.
-    QMap<QString, QList<qint32>> Gathered(VariableGatherer& gatherer) {
+    // Facility key -> ids in the walk's order; the facility order is checked separately.
+    QMap<QString, QList<qint32>> Gathered(const VariableGatherer& gatherer) {
         QMap<QString, QList<qint32>> result;
         QStringList order;
-        for (gatherer.MoveFirst(); !gatherer.EOF_Facility(); gatherer.MoveNext_Facility()) {
-            order << gatherer.Current_Facility();
-            for (; !gatherer.EOF_Variable(); gatherer.MoveNext_Variable())
-                result[gatherer.Current_Facility()] << gatherer.Current_Variable();
+        for (const VariableGatherer::Facility& facility : gatherer.Facilities()) {
+            order << facility.key;
+            result[facility.key] << facility.variableIds;
         }
         // The gatherer adds facilities in the query's order, which is the sorted order here.
         HashTable<QString> expectedOrder;

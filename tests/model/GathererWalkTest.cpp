@@ -10,33 +10,22 @@ namespace {
 
 using Walk = QList<QPair<QString, QList<qint32>>>;
 
-// The import run's walk over the cursor.
-Walk walk(VariableGatherer& gatherer) {
+// What a walk over the gatherer's facilities sees.
+Walk walk(const VariableGatherer& gatherer) {
     Walk result;
-    for (gatherer.MoveFirst(); !gatherer.EOF_Facility(); gatherer.MoveNext_Facility()) {
-        QList<qint32> ids;
-        for (; !gatherer.EOF_Variable(); gatherer.MoveNext_Variable())
-            ids << gatherer.Current_Variable();
-        result.append({gatherer.Current_Facility(), ids});
-    }
+    for (const VariableGatherer::Facility& facility : gatherer.Facilities())
+        result.append({facility.key, facility.variableIds});
     return result;
 }
 
-TEST(GathererCursorTest, EmptyGathererHasNothingToWalk) {
+TEST(GathererWalkTest, EmptyGathererHasNothingToWalk) {
     VariableGatherer gatherer;
-    EXPECT_TRUE(gatherer.EOF_Facility());
-    EXPECT_TRUE(gatherer.EOF_Variable());
-    gatherer.MoveNext_Facility(); // no cursor yet: nothing happens
-    gatherer.MoveNext_Variable();
-    gatherer.MoveFirst();
-    EXPECT_TRUE(gatherer.EOF_Facility());
-    EXPECT_TRUE(gatherer.EOF_Variable());
+    EXPECT_TRUE(gatherer.Facilities().isEmpty());
     EXPECT_EQ(gatherer.TotalFacility(), 0);
     EXPECT_EQ(gatherer.TotalVariable(), 0);
-    EXPECT_EQ(gatherer.Current_Facility(), QString());
 }
 
-TEST(GathererCursorTest, IdsAreKeptWholeAndOnce) {
+TEST(GathererWalkTest, IdsAreKeptWholeAndOnce) {
     VariableGatherer gatherer;
     EXPECT_TRUE(gatherer.ADHOCAddVariable(u"plant1"_s, 123));
     EXPECT_TRUE(gatherer.ADHOCAddVariable(u"PLANT1"_s, 12)); // a prefix of 123, still new
@@ -58,7 +47,7 @@ TEST(GathererCursorTest, IdsAreKeptWholeAndOnce) {
     EXPECT_EQ(walk(gatherer), (Walk{{u"PLANT1"_s, {23}}}));
 }
 
-TEST(GathererCursorTest, FacilitiesComeInTheKeyedTablesOrder) {
+TEST(GathererWalkTest, FacilitiesComeInTheKeyedTablesOrder) {
     const QStringList added{u"ZULU"_s, u"PLANT1"_s, u"B"_s, u"PLANT2"_s, u"AB"_s, u"ALPHA"_s};
     VariableGatherer gatherer;
     HashTable<QString> expectedOrder;
@@ -74,39 +63,34 @@ TEST(GathererCursorTest, FacilitiesComeInTheKeyedTablesOrder) {
     EXPECT_EQ(walk(gatherer), expected);
     EXPECT_EQ(gatherer.TotalFacility(), 6);
 
-    // Past the end both cursors stay at the end.
-    gatherer.MoveNext_Facility();
-    EXPECT_TRUE(gatherer.EOF_Facility());
-    EXPECT_EQ(gatherer.Current_Variable(), 0);
-
     gatherer.Clear();
     EXPECT_EQ(gatherer.TotalVariable(), 0);
     EXPECT_EQ(gatherer.TotalFacility(), 0);
-    gatherer.MoveFirst();
-    EXPECT_TRUE(gatherer.EOF_Facility());
+    EXPECT_TRUE(gatherer.Facilities().isEmpty());
 }
 
-TEST(GathererCursorTest, EachFacilityStartsAtItsFirstId) {
+// A walk in the middle of another (a picker during an import) leaves the other where it was.
+TEST(GathererWalkTest, WalksDoNotMoveEachOther) {
     VariableGatherer gatherer;
     gatherer.ADHOCAddVariable(u"A"_s, 1);
     gatherer.ADHOCAddVariable(u"A"_s, 2);
     gatherer.ADHOCAddVariable(u"B"_s, 3);
-    gatherer.MoveFirst();
-    // Leave the first facility half walked.
-    const QString first = gatherer.Current_Facility();
-    gatherer.MoveNext_Facility();
-    ASSERT_FALSE(gatherer.EOF_Facility());
-    EXPECT_NE(gatherer.Current_Facility(), first);
-    EXPECT_EQ(gatherer.Current_Variable(), first == u"A"_s ? 3 : 1);
+    Walk outer;
+    for (const VariableGatherer::Facility& facility : gatherer.Facilities()) {
+        EXPECT_EQ(walk(gatherer).size(), 2);
+        outer.append({facility.key, facility.variableIds});
+    }
+    EXPECT_EQ(outer, walk(gatherer));
+    EXPECT_EQ(outer.size(), 2);
 }
 
-TEST(GathererCursorTest, AnEmptyFacilityKeyIsRefused) {
+TEST(GathererWalkTest, AnEmptyFacilityKeyIsRefused) {
     VariableGatherer gatherer;
     EXPECT_FALSE(gatherer.ADHOCAddVariable(QString(), 5));
     EXPECT_EQ(gatherer.TotalVariable(), 0);
 }
 
-TEST(GathererCursorTest, ColumnDescriptionsCarryLengthsOfVariableTextOnly) {
+TEST(GathererWalkTest, ColumnDescriptionsCarryLengthsOfVariableTextOnly) {
     struct Case {
         QString type;
         QVariant length;
