@@ -1,6 +1,9 @@
 #include "ui/ImportDialogs.h"
 
-// Placeholders until the windows exist: every question counts as cancelled.
+#include "tidewell/PasswordDecoding.h"
+#include "tidewell/SuperUserCheck.h"
+#include "ui/SuperUserLoginDialog.h"
+
 namespace ImportDialogs {
 
 bool AskDateRange(QWidget*, OleDate&, OleDate&) {
@@ -15,8 +18,14 @@ bool AskVariables(QWidget*, const VariableGatherer&, std::unique_ptr<VariableGat
     return false;
 }
 
-bool AskSuperUserCredentials(QWidget*, DbConnection&, QString&) {
-    return false;
+bool AskSuperUserCredentials(QWidget* parent, DbConnection& root, QString& userName) {
+    const std::unique_ptr<PasswordDecoding> decoding = InstalledPasswordDecoding();
+    const SuperUserCheck check(root, *decoding);
+    SuperUserLoginDialog dialog(check, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    userName = dialog.userName();
+    return true;
 }
 
 } // namespace ImportDialogs
