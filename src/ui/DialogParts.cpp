@@ -6,7 +6,6 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QShortcut>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace DialogParts {
@@ -21,7 +20,6 @@ QGroupBox* Frame(const QString& title, QWidget* content) {
 
 QPushButton* AddHelpButton(QDialogButtonBox& buttons, const QString& topic, const QString& text) {
     QPushButton* help = buttons.addButton(text, QDialogButtonBox::HelpRole);
-    help->setIcon(help->style()->standardIcon(QStyle::SP_DialogHelpButton));
     help->setAutoDefault(false);
     const auto show = [topic] { ShowHelpTopic(topic); };
     QObject::connect(help, &QPushButton::clicked, help, show);

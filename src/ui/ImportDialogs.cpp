@@ -1,17 +1,36 @@
 #include "ui/ImportDialogs.h"
 
+#include "sql/ServerTime.h"
 #include "tidewell/PasswordDecoding.h"
 #include "tidewell/SuperUserCheck.h"
+#include "tidewell/TimeZoneNames.h"
+#include "ui/DateRangeDialog.h"
 #include "ui/SuperUserLoginDialog.h"
 
 namespace ImportDialogs {
 
-bool AskDateRange(QWidget*, OleDate&, OleDate&) {
-    return false;
+bool AskDateRange(QWidget* parent, OleDate& start, OleDate& end) {
+    DateRangeDialog dialog(&OleDate::now, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    start = dialog.start();
+    end = dialog.end();
+    return true;
 }
 
-bool AskDateRangeUtc(QWidget*, qint32, double, double, OleDate&, OleDate&) {
-    return false;
+bool AskDateRangeUtc(QWidget* parent, qint32 collectorZoneId, double collectorOffsetMinutes,
+                     double interfaceOffsetMinutes, OleDate& start, OleDate& end) {
+    DateRangeUtcDialog::Zones zones;
+    zones.collectorOffsetMinutes = collectorOffsetMinutes;
+    zones.interfaceOffsetMinutes = interfaceOffsetMinutes;
+    zones.collectorName = ReadZoneNameSyncingServerClock(collectorZoneId);
+    zones.interfaceName = DateRangeUtcDialog::WorkstationZoneName();
+    DateRangeUtcDialog dialog(zones, &TimeUtils::ServerNow, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    start = dialog.utcStart();
+    end = dialog.utcEnd();
+    return true;
 }
 
 bool AskVariables(QWidget*, const VariableGatherer&, std::unique_ptr<VariableGatherer>&) {

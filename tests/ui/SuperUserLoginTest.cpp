@@ -107,17 +107,7 @@ TEST_F(SuperUserLoginTest, AWrongTryLeavesTheWindowOpenForAnother) {
 }
 
 TEST_F(SuperUserLoginTest, CancelEscapeAndTheCloseBoxAllCancel) {
-    const std::function<void(QWidget*)> ways[] = {
-        [](QWidget* window) {
-            auto* cancel = window->findChild<QPushButton*>(u"btnCancel"_s);
-            QSignalSpy clicked(cancel, &QPushButton::clicked);
-            QTest::keyClick(window, Qt::Key_C, Qt::AltModifier);
-            EXPECT_TRUE(clicked.wait());
-        },
-        [](QWidget* window) { QTest::keyClick(window, Qt::Key_Escape); },
-        [](QWidget* window) { window->close(); },
-    };
-    for (const auto& way : ways) {
+    for (const auto& way : CancellingWaysOut(u"btnCancel"_s)) {
         QString userName;
         bool asked = true;
         {
