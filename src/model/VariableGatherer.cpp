@@ -153,7 +153,22 @@ void VariableGatherer::MoveFirst() {
 }
 
 void VariableGatherer::loadFacilityIds() {
-    mVariableIds = mVariableLists.item(mFacilityKeys.at(mFacilityCursor)).mid(1).split(u',');
+    mVariableIds = idsOf(mFacilityKeys.at(mFacilityCursor));
+}
+
+QStringList VariableGatherer::idsOf(const QString& facilityKey) const {
+    return mVariableLists.item(facilityKey).mid(1).split(u',');
+}
+
+VariableGatherer::Selection VariableGatherer::AllVariables() const {
+    Selection all;
+    all.reserve(mTotalVariables);
+    if (mTotalVariables == 0)
+        return all;
+    for (const QString& facilityKey : mVariableLists.Keys())
+        for (const QString& id : idsOf(facilityKey))
+            all.append({facilityKey.toUpper(), id.toInt()});
+    return all;
 }
 
 qint32 VariableGatherer::Current_Variable() const {

@@ -54,6 +54,9 @@ public:
     // says so.
     const QStringList& FacilitiesSkippedForSettings() const { return mSkippedForSettings; }
 
+    // Every variable in cursor order, without moving the cursor (which an import may be walking).
+    Selection AllVariables() const;
+
     bool EOF_Facility() const;
     bool EOF_Variable() const;
     void MoveNext_Variable();
@@ -87,6 +90,7 @@ private:
     void gatherFacility(const QString& facilityKey, qint32 interfaceId,
                         const std::optional<TidewellConnections>& connections);
     void loadFacilityIds();
+    QStringList idsOf(const QString& facilityKey) const;
 
     std::shared_ptr<NameTable> mFacilNames;
     std::shared_ptr<AinfoTable> mFacilAinfo;

@@ -1,11 +1,14 @@
 #include "ui/ImportDialogs.h"
 
+#include "model/VariableDetails.h"
+#include "model/VariableGatherer.h"
 #include "sql/ServerTime.h"
 #include "tidewell/PasswordDecoding.h"
 #include "tidewell/SuperUserCheck.h"
 #include "tidewell/TimeZoneNames.h"
 #include "ui/DateRangeDialog.h"
 #include "ui/SuperUserLoginDialog.h"
+#include "ui/VariablePickerDialog.h"
 
 namespace ImportDialogs {
 
@@ -33,8 +36,12 @@ bool AskDateRangeUtc(QWidget* parent, qint32 collectorZoneId, double collectorOf
     return true;
 }
 
-bool AskVariables(QWidget*, const VariableGatherer&, std::unique_ptr<VariableGatherer>&) {
-    return false;
+bool AskVariables(QWidget* parent, const VariableGatherer& full, std::unique_ptr<VariableGatherer>& chosen) {
+    VariablePickerDialog dialog(full, ReadVariableDetails(full), parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    chosen = dialog.chosenVariables();
+    return true;
 }
 
 bool AskSuperUserCredentials(QWidget* parent, DbConnection& root, QString& userName) {
