@@ -124,6 +124,9 @@ QWidget* VariablePickerDialog::makeFilterRow() {
         applyFilter();
     });
 
+    // The buttons were made first; the clear button goes where the layout shows it.
+    setTabOrder(mSearch, clear);
+
     layout->addWidget(facilityLabel);
     layout->addWidget(mFacility);
     layout->addStretch();

@@ -2,6 +2,7 @@
 
 #include "NextModal.h"
 #include "UiProcess.h"
+#include "VariablePickerFixture.h"
 #include "config/ConfigKeyDefinitions.h"
 #include "config/Configuration.h"
 #include "model/VariableDetails.h"
@@ -26,91 +27,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr qint32 Collector = 7;
-
-const QString VarDescColumns =
-    u"INSERT INTO vardesc (varid, varnum, name, vartype, units, decplaces, description, locid, lims_loc, "
-    "lims_test, R7_Interface_ID, R7_Enabled) VALUES "_s;
-
-class VariablePickerTest : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        StandInTidewell::Options options;
-        options.collector = QString::number(Collector);
-        sSet = std::make_unique<SqliteTidewell>(
-            QStringList{u"NORTH=North"_s, u"NORTH2=North 2"_s, u"SOUTH=South"_s}, options);
-        if (!sSet->IsReady())
-            return;
-        run(u"NORTH"_s, VarDescColumns + u"(101, 11, 'Acidity', 'H', 'pH', 9999, 'Influent acidity', NULL, "
-                                         "'INF', 'ACID', 7, -1), "
-                                         "(102, 12, 'Flow', 'P', 'MGD', NULL, 'Phosphate dosing flow', NULL, "
-                                         "'INF', 'FLOW', 7, -1)"_s);
-        run(u"NORTH2"_s,
-            VarDescColumns + u"(201, 21, 'Turbidity', 'P', 'NTU', 2, '', NULL, 'EFF', 'TURB', 7, -1)"_s);
-        run(u"SOUTH"_s, u"INSERT INTO LOCATION (LOCID, LOCATION, PARENTID) VALUES (1, 'Plant', NULL), "
-                        "(2, 'Lab', 1), (3, 'Influent', 2)"_s);
-        run(u"SOUTH"_s, VarDescColumns + u"(301, 31, 'Chlorine', 'P', 'mg/L', 1, 'Free chlorine', 3, 'SOU', "
-                                         "'CL2', 7, -1)"_s);
-    }
-    static void TearDownTestSuite() { sSet.reset(); }
-    static void run(const QString& key, const QString& sql) {
-        const std::unique_ptr<DbConnection> connection = sSet->Connect(key);
-        ASSERT_TRUE(connection);
-        connection->Run(sql);
-    }
-
-    void SetUp() override {
-        ASSERT_TRUE(sSet->IsReady());
-        DefineCommonKeys(*gConfig, QDateTime::currentDateTime(), u"k47105"_s);
-        sSet->Configure(*gConfig);
-        const std::unique_ptr<DbConnection> root = sSet->Connect(u"RIROZIR"_s);
-        ASSERT_TRUE(root);
-        ASSERT_TRUE(mGatherer.ReadTidewell(Collector, *root));
-        ASSERT_EQ(mGatherer.TotalVariable(), 4);
-    }
-
-    static QStringList shownIds(QWidget* window) {
-        const QAbstractItemModel* shown = window->findChild<QTableView*>(u"lpVars"_s)->model();
-        QStringList ids;
-        for (int row = 0; row < shown->rowCount(); ++row)
-            ids << shown->index(row, 1).data().toString();
-        ids.sort();
-        return ids;
-    }
-    static void chooseFacility(QWidget* window, const QString& name) {
-        auto* facility = window->findChild<QComboBox*>(u"cboFacility"_s);
-        const int index = facility->findText(name);
-        ASSERT_GE(index, 0) << name.toStdString();
-        facility->setCurrentIndex(index);
-        emit facility->activated(index);
-    }
-    // Types the search and waits for the delayed filter; no text: the clear button, which filters at once.
-    static void search(QWidget* window, const QString& text) {
-        if (text.isEmpty()) {
-            QTest::mouseClick(window->findChild<QAbstractButton*>(u"btnClearSearch"_s), Qt::LeftButton);
-            return;
-        }
-        auto* box = window->findChild<QLineEdit*>(u"txtSearch"_s);
-        QSignalSpy filtered(window->findChild<QTimer*>(u"Timer1"_s), &QTimer::timeout);
-        box->selectAll();
-        QTest::keyClicks(box, text);
-        ASSERT_TRUE(filtered.wait());
-    }
-    static QList<qint32> chosenIds(const VariableGatherer& chosen) {
-        QList<qint32> ids;
-        for (const auto& variable : chosen.AllVariables())
-            ids << variable.second;
-        std::sort(ids.begin(), ids.end());
-        return ids;
-    }
-
-    static std::unique_ptr<StandInTidewell> sSet;
-    UiProcess mProcess;
-    VariableGatherer mGatherer;
-};
-
-std::unique_ptr<StandInTidewell> VariablePickerTest::sSet;
 
 TEST_F(VariablePickerTest, ListsEveryVariableWithItsDetails) {
     VariablePickerDialog dialog(mGatherer, ReadVariableDetails(mGatherer));
@@ -194,6 +110,21 @@ TEST_F(VariablePickerTest, SelectAllTakesHiddenRowsAndAFilterDropsTheRowsItHides
     QTest::mouseClick(dialog.findChild<QPushButton*>(u"removeall"_s), Qt::LeftButton);
     EXPECT_EQ(dialog.chosenVariables()->TotalVariable(), 0);
     EXPECT_TRUE(table->selectionModel()->selectedRows().isEmpty());
+}
+
+TEST_F(VariablePickerTest, TabGoesThroughTheWindowInLayoutOrder) {
+    VariablePickerDialog dialog(mGatherer, ReadVariableDetails(mGatherer));
+    dialog.show();
+    // The button box lays its buttons out, Help last, and tabs through them in that order.
+    QStringList order;
+    QWidget* widget = dialog.findChild<QComboBox*>(u"cboFacility"_s);
+    for (int step = 0; step < 9; ++step, widget = widget->nextInFocusChain()) {
+        while (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisible())
+            widget = widget->nextInFocusChain();
+        order << widget->objectName();
+    }
+    EXPECT_EQ(order, (QStringList{u"cboFacility"_s, u"txtSearch"_s, u"btnClearSearch"_s, u"lpVars"_s,
+                                  u"wizard"_s, u"addall"_s, u"removeall"_s, u"cancel"_s, u"help"_s}));
 }
 
 TEST_F(VariablePickerTest, AHeadingClickSortsAndTheNextReversesIt) {
