@@ -35,7 +35,6 @@ SuperUserLoginDialog::SuperUserLoginDialog(const SuperUserCheck& check, QWidget*
     QPushButton* help = DialogParts::AddHelpButton(*buttons, u"12057"_s);
     help->setObjectName(u"btnHelpMe"_s);
     // The check decides when the window closes, not the button box.
-    disconnect(buttons, &QDialogButtonBox::accepted, nullptr, nullptr);
     connect(ok, &QPushButton::clicked, this, &SuperUserLoginDialog::tryLogin);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
