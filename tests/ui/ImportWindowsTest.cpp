@@ -1,5 +1,5 @@
 // Pictures of the import windows (build folder, screens/*.png) in the Fusion style, to look at; each
-// window must fit a 1024x768 screen.
+// window must fit a 1024x768 screen and reach each control by its own Alt+letter.
 
 #include "VariablePickerFixture.h"
 #include "model/VariableDetails.h"
