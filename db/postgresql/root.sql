@@ -168,6 +168,13 @@ INSERT INTO ZUMTIMEZONE (ZUMTIMEZONEID, TIMEZONENAME) VALUES
     (6, 'GMT Standard Time'),
     (7, 'W. Europe Standard Time');
 
+-- Two users (passwords in the stand-in scramble of db/README.md): SUPERVISOR, a
+-- super user whose password is TIDEWELL, and OPERATOR, an Admin user whose
+-- password is SHIFT 2.
+INSERT INTO "USER" (USERNAME, Password, usertype, fullname) VALUES
+    ('SUPERVISOR', '{%xst(t{{}', 'Super', 'Plant Supervisor'),
+    ('OPERATOR', '{$wxu% a}', 'Admin', 'Shift Operator');
+
 -- The server's present local time (session TimeZone), whole seconds.
 CREATE FUNCTION GETSERVERTIME(OUT date_out timestamp)
 LANGUAGE plpgsql AS $$

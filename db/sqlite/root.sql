@@ -162,6 +162,13 @@ INSERT INTO ZUMTIMEZONE (ZUMTIMEZONEID, TIMEZONENAME) VALUES
     (6, 'GMT Standard Time'),
     (7, 'W. Europe Standard Time');
 
+-- Two users (passwords in the stand-in scramble of db/README.md): SUPERVISOR, a
+-- super user whose password is TIDEWELL, and OPERATOR, an Admin user whose
+-- password is SHIFT 2.
+INSERT INTO "USER" (USERNAME, Password, usertype, fullname) VALUES
+    ('SUPERVISOR', '{%xst(t{{}', 'Super', 'Plant Supervisor'),
+    ('OPERATOR', '{$wxu% a}', 'Admin', 'Shift Operator');
+
 COMMIT;
 
 -- Stored procedures (see db/README.md).

@@ -129,6 +129,15 @@ QList<VariableGatherer::Facility> VariableGatherer::Facilities() const {
     return facilities;
 }
 
+VariableGatherer::Selection VariableGatherer::AllVariables() const {
+    Selection all;
+    all.reserve(mTotalVariables);
+    for (const Facility& facility : Facilities())
+        for (const qint32 id : facility.variableIds)
+            all.append({facility.key, id});
+    return all;
+}
+
 bool VariableGatherer::ReadAboutCollector(qint32 interface_id, DbConnection& aRootCNN) {
     return mCollector.Read(interface_id, aRootCNN);
 }

@@ -62,6 +62,8 @@ public:
     // The facilities in the keyed table's key order. A copy, so that walks (the import's, a
     // picker's) never move each other.
     QList<Facility> Facilities() const;
+    // Every variable as (facility key, id), in the same order.
+    Selection AllVariables() const;
 
     bool ReadAboutCollector(qint32 interface_id, DbConnection& aRootCNN);
 
@@ -87,6 +89,8 @@ public:
 private:
     void gatherFacility(const QString& facilityKey, qint32 interfaceId,
                         const std::optional<TidewellConnections>& connections);
+    // Every variable as (facility key, id), in the same order.
+    Selection AllVariables() const;
 
     std::shared_ptr<NameTable> mFacilNames;
     std::shared_ptr<AinfoTable> mFacilAinfo;

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QList>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -43,3 +47,19 @@ private:
     QTimer mTimer;
     bool mAnswered = false;
 };
+
+// The ways out of a window that mean Cancel: its Cancel button by the mnemonic Alt+C (the click
+// comes ~100 ms later, so this waits for it), Escape, and the close box.
+inline QList<std::function<void(QWidget*)>> CancellingWaysOut(const QString& cancelButton) {
+    return {
+        [cancelButton](QWidget* window) {
+            auto* cancel = window->findChild<QAbstractButton*>(cancelButton);
+            ASSERT_TRUE(cancel);
+            QSignalSpy clicked(cancel, &QAbstractButton::clicked);
+            QTest::keyClick(window, Qt::Key_C, Qt::AltModifier);
+            EXPECT_TRUE(clicked.wait());
+        },
+        [](QWidget* window) { QTest::keyClick(window, Qt::Key_Escape); },
+        [](QWidget* window) { window->close(); },
+    };
+}
