@@ -89,8 +89,6 @@ public:
 private:
     void gatherFacility(const QString& facilityKey, qint32 interfaceId,
                         const std::optional<TidewellConnections>& connections);
-    // Every variable as (facility key, id), in the same order.
-    Selection AllVariables() const;
 
     std::shared_ptr<NameTable> mFacilNames;
     std::shared_ptr<AinfoTable> mFacilAinfo;
