@@ -49,7 +49,6 @@ AboutWindow::AboutWindow(GuiWindows& windows, QWidget* parent)
     grid->setObjectName(u"ProductInformation"_s);
     grid->setHorizontalHeaderLabels({u"Product Information:"_s});
     grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    grid->horizontalHeader()->setStretchLastSection(true);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionMode(QAbstractItemView::NoSelection);
     grid->setFocusPolicy(Qt::NoFocus);
@@ -57,12 +56,17 @@ AboutWindow::AboutWindow(GuiWindows& windows, QWidget* parent)
         grid->setVerticalHeaderItem(row, new QTableWidgetItem(rows[row].first));
         grid->setItem(row, 0, new QTableWidgetItem(rows[row].second));
     }
+    grid->setWordWrap(false);
     grid->resizeColumnsToContents();
-    grid->horizontalHeader()->setStretchLastSection(true);
-    grid->setMinimumWidth(grid->verticalHeader()->width() + grid->columnWidth(0) + 8);
-    grid->setMinimumHeight(grid->horizontalHeader()->height() + grid->rowHeight(0) * grid->rowCount() + 4);
+    grid->resizeRowsToContents();
     grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The whole grid shows, whatever the font: no scrolling, no cut text.
+    grid->setMinimumWidth(grid->verticalHeader()->sizeHint().width() + grid->horizontalHeader()->length() +
+                          2 * grid->frameWidth());
+    grid->setFixedHeight(grid->horizontalHeader()->sizeHint().height() + grid->verticalHeader()->length() +
+                         2 * grid->frameWidth());
+    grid->horizontalHeader()->setStretchLastSection(true);
 
     auto* close = new QPushButton(ThemeIcons::Get(u"exit"_s), u"&Close"_s, this);
     close->setObjectName(u"btnClose"_s);

@@ -2,6 +2,26 @@
 
 #include "logging/ActivityLog.h"
 
+namespace {
+
+// A list item draws a tab as nothing: the columns of the import's lines line up at every eighth
+// character of the fixed-pitch font instead.
+QString expandTabs(const QString& line) {
+    if (!line.contains(u'\t'))
+        return line;
+    QString expanded;
+    expanded.reserve(line.size() + 16);
+    for (const QChar c : line) {
+        if (c == u'\t')
+            expanded.append(QString(8 - expanded.size() % 8, u' '));
+        else
+            expanded.append(c);
+    }
+    return expanded;
+}
+
+} // namespace
+
 ActivityListModel::ActivityListModel(ActivityLog& log, QObject* parent)
     : QAbstractListModel(parent) {
     connect(&log, &ActivityLog::lineAdded, this, &ActivityListModel::append);
@@ -16,7 +36,7 @@ QVariant ActivityListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= mLines.size())
         return {};
     if (role == Qt::DisplayRole)
-        return mLines[index.row()];
+        return expandTabs(mLines[index.row()]);
     return {};
 }
 

@@ -37,11 +37,13 @@ void ImportProgressDisplay::Begin() {
     mBar->setRange(0, 0);
     mCancel->setEnabled(true);
     show();
+    emit runningChanged(true);
 }
 
 void ImportProgressDisplay::End() {
     mRunning = false;
     hide();
+    emit runningChanged(false);
 }
 
 void ImportProgressDisplay::RequestCancel() {

@@ -27,6 +27,7 @@ public:
     bool CancelRequested() override;
 
 signals:
+    void runningChanged(bool running);
     void valueWritten(qint32 total);
 
 private:

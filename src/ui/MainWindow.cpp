@@ -20,6 +20,7 @@
 #include <QListView>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 
@@ -50,16 +51,25 @@ MainWindow::MainWindow(GuiWindows& windows, QWidget* parent)
     mList->setModel(new ActivityListModel(mWindows.Activity(), mList));
     mList->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     mList->setToolTip(u"Interactive Activity Log"_s);
-    // Every line has the same height: appending costs the same however long the list is.
     mList->setUniformItemSizes(true);
     mList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     mList->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    connect(mList->model(), &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex&, int, int last) {
-                const QModelIndex added = mList->model()->index(last, 0);
-                mList->setCurrentIndex(added);
-                mList->scrollTo(added);
-            });
+    // Showing the new last line lays the whole list out again: done once for the lines that came
+    // since the window last handled its events, never once per line.
+    connect(mList->model(), &QAbstractItemModel::rowsInserted, this, [this] {
+        if (mFollowPending)
+            return;
+        mFollowPending = true;
+        QTimer::singleShot(0, this, [this] {
+            mFollowPending = false;
+            const int rows = mList->model()->rowCount();
+            if (rows == 0)
+                return;
+            const QModelIndex last = mList->model()->index(rows - 1, 0);
+            mList->setCurrentIndex(last);
+            mList->scrollTo(last);
+        });
+    });
     connect(mList, &QListView::clicked, this,
             [this](const QModelIndex& index) { mRecentActivity->setText(index.data().toString()); });
     setCentralWidget(mList);
@@ -67,6 +77,7 @@ MainWindow::MainWindow(GuiWindows& windows, QWidget* parent)
     mRecentActivity->setObjectName(u"StatusBar1"_s);
     statusBar()->addWidget(mRecentActivity, 1);
     statusBar()->addPermanentWidget(mProgress);
+    connect(mProgress, &ImportProgressDisplay::runningChanged, this, &MainWindow::updateActions);
 
     buildMenus();
     buildToolBar();
@@ -231,16 +242,13 @@ void MainWindow::runImport(bool selectedVariables, bool testMode) {
     request.selectedVariables = selectedVariables;
     request.prompt = &mWindows;
     mProgress->Begin();
-    updateActions();
     try {
         Import(request);
     } catch (...) {
         mProgress->End();
-        updateActions();
         throw;
     }
     mProgress->End();
-    updateActions();
     if (mExitAfterImport)
         close();
 }

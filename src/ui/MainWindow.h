@@ -55,4 +55,5 @@ private:
     ImportProgressDisplay* mProgress;
     QList<QAction*> mImportLocked;
     bool mExitAfterImport = false;
+    bool mFollowPending = false; // the last line is to be shown
 };

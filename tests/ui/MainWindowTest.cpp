@@ -88,6 +88,7 @@ TEST_F(MainWindowTest, ActivityListEmptiesPastItsLimitAndKeepsTheLastLineInView)
     QListView* view = list(window);
     for (int line = 1; line <= 20000; ++line)
         windows.Activity().Add(u"line "_s + QString::number(line));
+    QCoreApplication::processEvents();
     EXPECT_EQ(view->model()->rowCount(), 20000);
     EXPECT_EQ(view->currentIndex().row(), 19999);
     EXPECT_EQ(view->currentIndex().data().toString(), u"line 20000"_s);
@@ -95,11 +96,13 @@ TEST_F(MainWindowTest, ActivityListEmptiesPastItsLimitAndKeepsTheLastLineInView)
     windows.Activity().Add(u"line 20001"_s);
     EXPECT_EQ(view->model()->rowCount(), 0);
     windows.Activity().Add(u"after"_s);
+    QCoreApplication::processEvents();
     ASSERT_EQ(view->model()->rowCount(), 1);
     EXPECT_EQ(view->currentIndex().data().toString(), u"after"_s);
 
     // A clicked line shows in the status bar.
     windows.Activity().Add(u"second"_s);
+    QCoreApplication::processEvents();
     const QRect first = view->visualRect(view->model()->index(0, 0));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, first.center());
     EXPECT_EQ(window.findChild<QLabel*>(u"StatusBar1"_s)->text(), u"after"_s);
