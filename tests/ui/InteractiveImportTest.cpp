@@ -93,4 +93,24 @@ TEST_F(InteractiveImport, CancelKeepsWhatWasWrittenAndNoSecondImportStartsMeanwh
     EXPECT_GT(storedValues(), afterCancel);
 }
 
+TEST_F(InteractiveImport, ExitDuringARunCancelsItAndEndsWhenItReturns) {
+    MainWindow window(windows);
+    window.show();
+    int closed = 0;
+    bool closedDuringRun = false;
+    QObject::connect(&window, &MainWindow::closed, [&] { ++closed; });
+    QObject::connect(&window.Progress(), &ImportProgressDisplay::valueWritten, [&](qint32 total) {
+        if (total == 1)
+            QTimer::singleShot(0, &window, [&] {
+                window.findChild<QAction*>(u"mnuExit"_s)->trigger();
+                closedDuringRun = closed > 0;
+            });
+    });
+    window.findChild<QAction*>(u"mnuFileImportAll"_s)->trigger();
+    EXPECT_FALSE(closedDuringRun);
+    EXPECT_EQ(activity.count(u"Import cancelled by user."_s), 1);
+    EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
 } // namespace
