@@ -85,6 +85,12 @@ MainWindow::MainWindow(GuiWindows& windows, QWidget* parent)
     resize(900, 600);
 }
 
+MainWindow::~MainWindow() {
+    // The windows outlive this one: nothing may report to its progress display any more.
+    if (mWindows.ImportProgress() == mProgress)
+        mWindows.setImportProgress(nullptr);
+}
+
 QString MainWindow::Caption() {
     return ProductInfo::ProductId + u' ' + ProductInfo::Description + u" v"_s + ProductInfo::VersionText() +
            u" - Interactive Mode"_s;

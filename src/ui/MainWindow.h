@@ -18,6 +18,7 @@ class MainWindow : public QMainWindow {
 public:
     // windows: installed as the process's windows; the window is their owner and progress display.
     explicit MainWindow(GuiWindows& windows, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // Starts the list: where the configuration came from, and the warning when no collector is designated.
     void Load();

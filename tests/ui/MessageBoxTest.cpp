@@ -98,6 +98,18 @@ TEST_F(RealMessageBox, AnswersTheButtonClickedAndEscape) {
     }
 }
 
+TEST_F(RealMessageBox, AbortRetryIgnoreIsNotLeftByEscape) {
+    bool stillOpen = false;
+    NextModal answer([&](QWidget* box) {
+        QTest::keyClick(box, Qt::Key_Escape);
+        box->close();
+        stillOpen = box->isVisible();
+        qobject_cast<QMessageBox*>(box)->button(QMessageBox::Retry)->click();
+    });
+    EXPECT_EQ(show(MessageBoxHandler::vbAbortRetryIgnore), MessageBoxHandler::vbRetry);
+    EXPECT_TRUE(stillOpen);
+}
+
 TEST_F(RealMessageBox, HelpShowsTheContextsPageAndTheBoxStays) {
     bool stillOpen = false;
     NextModal answer([&](QWidget* box) {
