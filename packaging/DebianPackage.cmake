@@ -6,8 +6,8 @@ file(STRINGS ${CMAKE_SOURCE_DIR}/src/core/ProductInfo.h build_number_line
      REGEX "BuildNumber = QStringLiteral\\(\"[0-9]+\"\\)")
 string(REGEX MATCH "[0-9]+" K47105_BUILD_NUMBER "${build_number_line}")
 
-# One package for the server side. The windows, once built, go into a package k47105-gui of their
-# own that depends on this one, so a server installs without X libraries.
+# One package: k47105 holds the service and the windows (QtWidgets, which dpkg-shlibdeps finds);
+# without a display the windows are never opened.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME k47105)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -33,9 +33,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so dpkg-shlibdeps cannot see them: the Qt SQL drivers of every database
-# kind, unixODBC for SQL Server, Oracle and Access, and what makes the service user and home.
+# kind, unixODBC for SQL Server, Oracle and Access, what makes the service user and home, and the
+# icon theme the windows' tool bars take their images from.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6sql6-sqlite, libqt6sql6-psql, libqt6sql6-odbc, unixodbc, systemd | systemd-sysusers, systemd | systemd-tmpfiles")
+    "libqt6sql6-sqlite, libqt6sql6-psql, libqt6sql6-odbc, unixodbc, systemd | systemd-sysusers, systemd | systemd-tmpfiles, adwaita-icon-theme")
 # sqlite3 creates the demo's databases (k47105cli demo).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "sqlite3")
 # ODBC drivers for a Tidewell or LIMS on SQL Server (FreeTDS from Debian, or Microsoft's

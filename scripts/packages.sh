@@ -6,18 +6,21 @@
 set -euo pipefail
 
 # Build and run: compilers, Qt with its SQLite, PostgreSQL and ODBC drivers, the libraries the
-# programs link, the sqlite3 shell the demo shows its results with.
+# programs link, the sqlite3 shell the demo shows its results with, and the icons and a font the
+# windows need on a server without a desktop.
 DEMO_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev libpq-dev libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc unixodbc
   libpugixml-dev libzip-dev zipcmp zipmerge ziptool libssl-dev sqlite3
+  adwaita-icon-theme fonts-dejavu-core
 )
 # The tests add a PostgreSQL cluster, GoogleTest, ODBC drivers to test the ODBC client with, and
-# the tools the format check and the timing tests use.
+# the tools the format check and the timing tests use, and a virtual display for the screenshots
+# (xvfb-run needs xauth, which xvfb only recommends).
 TEST_PACKAGES=(
   "${DEMO_PACKAGES[@]}"
   clang-format libgtest-dev unixodbc-dev odbc-postgresql libsqliteodbc
-  postgresql postgresql-client postgresql-contrib dbus time
+  postgresql postgresql-client postgresql-contrib dbus time xvfb xauth
 )
 
 case "${1:-test}" in

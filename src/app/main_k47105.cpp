@@ -5,8 +5,11 @@
 #include "logging/MessageBoxHandler.h"
 #include "service/ServiceRunner.h"
 #include "service/StopSignalNotifier.h"
+#include "ui/GuiWindows.h"
+#include "ui/InteractiveLook.h"
+#include "ui/MainWindow.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QStringList>
 #include <cstdio>
 #include <unistd.h>
@@ -18,7 +21,7 @@ namespace {
 constexpr const char* Usage =
     "usage: k47105 NTSERVICE     the service mode (the whole command line, any case)\n"
     "       k47105 --help | --version\n"
-    "Any other command line starts the interactive mode (not built yet: use k47105cli).\n"
+    "Any other command line starts the interactive mode: the main window (needs a display).\n"
     "The home (configuration k47105.xml, log/) is K47105_HOME, else the folder of the program.\n";
 
 // No window: the runner lives in the event loop until SIGTERM or SIGINT asks the process to end.
@@ -45,11 +48,57 @@ int StartServiceMode(QCoreApplication& app) {
     return app.exec();
 }
 
+// Start-up shared by both modes; false when the configuration could not be read (its message box
+// has been shown, or logged in service mode).
+bool StartUp(const QString& commandLine, bool serviceMode) {
+    StartupSettings settings;
+    settings.commandLine = commandLine;
+    settings.serviceMode = serviceMode;
+    settings.appFolder = DefaultApplicationFolder();
+    settings.exeName = u"k47105"_s;
+    if (RunStartup(settings) == StartupOutcome::Ready)
+        return true;
+    if (!serviceMode)
+        std::fprintf(stderr, "Unable to read configuration at %s\n%s\n", qPrintable(gApp.ConfigFilePath()),
+                     qPrintable(ConfigurationProblem(gApp.ConfigFilePath())));
+    return false;
+}
+
+// The main window until it is closed. The windows are installed before start-up, so that a
+// configuration that cannot be read is told in a message box.
+int StartInteractiveMode(int argc, char** argv, const QString& commandLine) {
+    if (!InteractiveLook::DisplayAvailable()) {
+        std::fputs("k47105: the interactive mode needs a display (DISPLAY or WAYLAND_DISPLAY); use k47105cli "
+                   "on a server without one.\n",
+                   stderr);
+        return 3;
+    }
+    QApplication app(argc, argv);
+    InteractiveLook::Apply();
+    GuiWindows windows;
+    InstallWindows(&windows);
+    if (!StartUp(commandLine, false))
+        return 1;
+    MainWindow window(windows);
+    QObject::connect(&window, &MainWindow::closed, &app, &QCoreApplication::quit);
+    window.Load();
+    window.show();
+    const int exitCode = app.exec();
+    InstallWindows(nullptr);
+    return exitCode;
+}
+
+QString CommandLineOf(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments.join(u' ');
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    const QString commandLine = app.arguments().mid(1).join(u' ');
+    const QString commandLine = CommandLineOf(argc, argv);
     // Help and the version never touch a home.
     if (commandLine == u"--help"_s || commandLine == u"-h"_s) {
         std::fputs(Usage, stdout);
@@ -60,22 +109,12 @@ int main(int argc, char** argv) {
                     qPrintable(ProductInfo::BuildNumber));
         return 0;
     }
+    if (!IsServiceCommandLine(commandLine))
+        return StartInteractiveMode(argc, argv, commandLine);
 
-    StartupSettings settings;
-    settings.commandLine = commandLine;
-    settings.serviceMode = IsServiceCommandLine(commandLine);
-    settings.appFolder = DefaultApplicationFolder();
-    settings.exeName = u"k47105"_s;
-
-    if (RunStartup(settings) == StartupOutcome::ConfigurationUnreadable) {
-        if (!settings.serviceMode)
-            std::fprintf(stderr, "Unable to read configuration at %s\n%s\n",
-                         qPrintable(gApp.ConfigFilePath()),
-                         qPrintable(ConfigurationProblem(gApp.ConfigFilePath())));
+    // The service has no window: no widgets, no display.
+    QCoreApplication app(argc, argv);
+    if (!StartUp(commandLine, true))
         return 1;
-    }
-    if (settings.serviceMode)
-        return StartServiceMode(app);
-    std::fprintf(stderr, "k47105: interactive mode is not built yet\n");
-    return 3;
+    return StartServiceMode(app);
 }

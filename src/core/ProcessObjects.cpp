@@ -10,6 +10,10 @@
 #include "util/NetInfo.h"
 #include "util/NumberText.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
 using namespace Qt::StringLiterals;
 
 std::unique_ptr<NetInfo> gNetInfo;
@@ -99,9 +103,12 @@ void ShowHelpTopic(const QString& topic) {
 }
 
 void SetHelpFile() {
-    // Help is a folder of HTML pages, one per topic.
+    // Help is a folder of HTML pages, one per topic: the home's own, else the installed one.
     const QString folder = gApp.Path.trimmed();
     gHelpFile = folder.endsWith(u'/') ? folder + u"help"_s : folder + u"/help"_s;
+    const QString installed = QCoreApplication::applicationDirPath() + u"/../share/k47105/help"_s;
+    if (!QFileInfo(gHelpFile).isDir() && QFileInfo(installed).isDir())
+        gHelpFile = QDir::cleanPath(installed);
 }
 
 bool IgnoreCaseDuringMatch() {

@@ -103,18 +103,12 @@ TEST(CliHome, UnusableDefaultHomeSaysWhyAndHowToChooseOne) {
     const QString home = parent.path() + u"/file/home"_s;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"K47105_HOME"_s, home);
-    for (const char* program : {"k47105cli", "k47105"}) {
-        const QStringList arguments = QString::fromLatin1(program) == u"k47105cli"_s
-                                          ? QStringList{u"config"_s, u"show"_s}
-                                          : QStringList{};
-        const auto run = RunProgram(ProgramPath(QString::fromLatin1(program)), arguments, env);
-        EXPECT_EQ(run.exitCode, 1) << program;
-        EXPECT_EQ(run.err, u"Unable to read configuration at "_s + home + u"/k47105.xml\nThe folder "_s +
-                               home +
-                               u" does not exist and cannot be created. Choose a home you can write with "
-                               u"--home DIR (k47105cli) or K47105_HOME=DIR.\n"_s)
-            << program;
-    }
+    // k47105 prints the same lines after its message box (interactive mode; tests/ui).
+    const auto run = RunProgram(ProgramPath(u"k47105cli"_s), {u"config"_s, u"show"_s}, env);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, u"Unable to read configuration at "_s + home + u"/k47105.xml\nThe folder "_s + home +
+                           u" does not exist and cannot be created. Choose a home you can write with "
+                           u"--home DIR (k47105cli) or K47105_HOME=DIR.\n"_s);
 }
 
 TEST(CliHome, HomeTheUserCannotWriteSaysSo) {

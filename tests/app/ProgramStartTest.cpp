@@ -131,9 +131,25 @@ TEST_F(ProgramStartTest, ServiceStartedAtATerminalSaysWhereItLogsAndWhenItWakesU
 }
 
 TEST_F(ProgramStartTest, InteractiveModeLogsWithoutHandleFile) {
-    const auto run = RunProgram(ProgramPath(u"k47105"_s), {}, environment());
-    EXPECT_EQ(run.exitCode, 3);
-    EXPECT_TRUE(run.err.contains(u"interactive mode"_s));
+    // The main window stays open until closed: the test ends the program once it has loaded.
+    QProcessEnvironment env = environment();
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(ProgramPath(u"k47105"_s), {});
+    ASSERT_TRUE(program.waitForStarted());
+    const auto loaded = [&] {
+        const QStringList logs = logFiles();
+        return !logs.isEmpty() &&
+               messages(logs.first()).contains(u"Configuration loaded from "_s + configPath());
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!loaded() && waited.elapsed() < 30000 && program.state() == QProcess::Running)
+        QThread::msleep(100);
+    EXPECT_TRUE(loaded());
+    program.kill();
+    program.waitForFinished(30000);
     ASSERT_EQ(logFiles().size(), 1);
     EXPECT_TRUE(logFiles().first().endsWith(u"_interactive.log"_s));
     EXPECT_FALSE(QFile::exists(home.path() + u"/k47105.log_handle"_s));
@@ -169,10 +185,7 @@ TEST_F(ProgramStartTest, WrongRootEndsTheProgramWithTheSilentBoxInTheLog) {
               (QStringList{u"PROMPT= Unable to read configuration at "_s + configPath(), u"BUTTONS= 48"_s,
                            u"TITLE= Unable to start k47105"_s, u"ANSWER= OK"_s}));
     EXPECT_FALSE(lines.last().startsWith(u"[Log Verbosity"_s));
-
-    const auto interactive = RunProgram(ProgramPath(u"k47105"_s), {}, environment());
-    EXPECT_EQ(interactive.exitCode, 1);
-    EXPECT_TRUE(interactive.err.contains(u"Unable to read configuration at "_s + configPath()));
+    // Interactive mode shows the same box as a window (tests/ui).
 }
 
 TEST_F(ProgramStartTest, ConfigCommandShowsGetsAndSetsDefinedKeysOnly) {

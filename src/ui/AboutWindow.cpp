@@ -1,0 +1,84 @@
+#include "ui/AboutWindow.h"
+
+#include "core/ProcessObjects.h"
+#include "core/ProductInfo.h"
+#include "ui/GuiWindows.h"
+#include "ui/ThemeIcons.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QLabel* linkLabel(GuiWindows& windows, const QString& path, QWidget* parent) {
+    const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    auto* label = new QLabel(u"<a href=\""_s + url.toString().toHtmlEscaped() + u"\">"_s +
+                                 url.toLocalFile().toHtmlEscaped() + u"</a>"_s,
+                             parent);
+    label->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    QObject::connect(label, &QLabel::linkActivated, parent,
+                     [&windows](const QString& link) { windows.OpenLink(QUrl(link)); });
+    return label;
+}
+
+} // namespace
+
+AboutWindow::AboutWindow(GuiWindows& windows, QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(u"CommonHelpAbout"_s);
+    setWindowTitle(u"About ..."_s);
+    setWindowIcon(ThemeIcons::Get(u"tidewell"_s));
+
+    const QList<QPair<QString, QString>> rows{
+        {u"Product:"_s, ProductInfo::Description},
+        {u"Version:"_s, ProductInfo::VersionText()},
+        {u"Build Numbers:"_s, ProductInfo::BuildNumber + u" (Application)  "_s +
+                                  QString::number(ProductInfo::TypeBuildNumber) + u" (Type) "_s +
+                                  QString::number(ProductInfo::PlatformBuildNumber) + u" (Platform)"_s},
+        {u"Identifier :"_s, ProductInfo::ProductName},
+    };
+    auto* grid = new QTableWidget(static_cast<int>(rows.size()), 1, this);
+    grid->setObjectName(u"ProductInformation"_s);
+    grid->setHorizontalHeaderLabels({u"Product Information:"_s});
+    grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionMode(QAbstractItemView::NoSelection);
+    grid->setFocusPolicy(Qt::NoFocus);
+    for (int row = 0; row < rows.size(); ++row) {
+        grid->setVerticalHeaderItem(row, new QTableWidgetItem(rows[row].first));
+        grid->setItem(row, 0, new QTableWidgetItem(rows[row].second));
+    }
+    grid->setWordWrap(false);
+    grid->resizeColumnsToContents();
+    grid->resizeRowsToContents();
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The whole grid shows, whatever the font: no scrolling, no cut text.
+    grid->setMinimumWidth(grid->verticalHeader()->sizeHint().width() + grid->horizontalHeader()->length() +
+                          2 * grid->frameWidth());
+    grid->setFixedHeight(grid->horizontalHeader()->sizeHint().height() + grid->verticalHeader()->length() +
+                         2 * grid->frameWidth());
+    grid->horizontalHeader()->setStretchLastSection(true);
+
+    auto* close = new QPushButton(ThemeIcons::Get(u"exit"_s), u"&Close"_s, this);
+    close->setObjectName(u"btnClose"_s);
+    close->setDefault(true);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(grid);
+    layout->addWidget(linkLabel(windows, gHelpFile + u"/12036.html"_s, this));
+    layout->addWidget(linkLabel(windows, gHelpFile + u"/12324.html"_s, this));
+    layout->addLayout(buttons);
+}

@@ -1,0 +1,116 @@
+#include "InteractiveHome.h"
+#include "app/DemoInstallation.h"
+#include "ui/ImportProgressDisplay.h"
+#include "ui/MainWindow.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Values in a demo facility's value tables.
+int StoredValues(const QString& databaseFile) {
+    int count = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"stored-values"_s);
+        db.setDatabaseName(databaseFile);
+        EXPECT_TRUE(db.open());
+        for (const QString& table : {u"DATATBL"_s, u"DATADD4"_s, u"DATADDH"_s, u"DATADD3"_s, u"DATADDF"_s,
+                                     u"DATADD5"_s, u"DATADD1"_s}) {
+            QSqlQuery query(u"SELECT COUNT(*) FROM "_s + table, db);
+            if (query.next())
+                count += query.value(0).toInt();
+        }
+    }
+    QSqlDatabase::removeDatabase(u"stored-values"_s);
+    return count;
+}
+
+class InteractiveImport : public InteractiveHome {
+protected:
+    void SetUp() override {
+        InteractiveHome::SetUp();
+        ASSERT_TRUE(StartUp());
+        DemoInstallation demo(home.path());
+        ASSERT_NO_THROW(demo.Create(DemoInstallation::FindDbScripts()));
+        // The configured range in place of the date window.
+        const auto configured = [](const QDateTime& at) { return at.toString(u"MM-dd-yyyy HH:mm:ss"_s); };
+        gConfig->item(u"OPTIONS\\NOIU\\ASKFORDATES\\HIDE_UI"_s, u"TRUE"_s);
+        gConfig->item(u"OPTIONS\\NOIU\\ASKFORDATES\\FIX_STARTDATE"_s,
+                      configured(demo.FirstApproval().date().startOfDay()));
+        gConfig->item(u"OPTIONS\\NOIU\\ASKFORDATES\\FIX_ENDDATE"_s, configured(QDateTime::currentDateTime()));
+        databases = {demo.DatabaseFolder() + u"/PLANT1.db"_s, demo.DatabaseFolder() + u"/PLANT2.db"_s};
+    }
+    int storedValues() const { return StoredValues(databases[0]) + StoredValues(databases[1]); }
+
+    QStringList databases;
+};
+
+TEST_F(InteractiveImport, CancelKeepsWhatWasWrittenAndNoSecondImportStartsMeanwhile) {
+    MainWindow window(windows);
+    window.show();
+    QAction* importAll = window.findChild<QAction*>(u"mnuFileImportAll"_s);
+    qint32 writtenBeforeCancel = 0;
+    bool lockedDuringRun = false;
+    const auto interrupt =
+        QObject::connect(&window.Progress(), &ImportProgressDisplay::valueWritten, [&](qint32 total) {
+            if (total != 1)
+                return;
+            // Handled between two records, as a user's clicks and keys would be.
+            QTimer::singleShot(0, &window, [&, total] {
+                lockedDuringRun = !importAll->isEnabled() &&
+                                  !window.findChild<QAction*>(u"mnuSaveConfig"_s)->isEnabled() &&
+                                  !window.findChild<QAction*>(u"wizard"_s)->isEnabled();
+                importAll->trigger();
+                window.findChild<QAction*>(u"mnuTestImportAll"_s)->trigger();
+                QTest::keyClick(&window, Qt::Key_Escape);
+                writtenBeforeCancel = total;
+            });
+        });
+    importAll->trigger();
+
+    EXPECT_TRUE(lockedDuringRun);
+    EXPECT_EQ(activity.count(u"Import started."_s), 1);
+    EXPECT_EQ(activity.count(u"Import cancelled by user."_s), 1) << activity.join(u'\n').toStdString();
+    EXPECT_EQ(activity.count(u"Import terminated with error(s)."_s), 1);
+    ASSERT_GE(writtenBeforeCancel, 1);
+    EXPECT_GE(storedValues(), writtenBeforeCancel);
+    EXPECT_FALSE(window.ImportRunning());
+    EXPECT_TRUE(importAll->isEnabled());
+
+    // A full run afterwards writes more than the cancelled one had.
+    QObject::disconnect(interrupt);
+    const int afterCancel = storedValues();
+    activity.clear();
+    importAll->trigger();
+    EXPECT_EQ(activity.count(u"Import was successful."_s), 1) << activity.join(u'\n').toStdString();
+    EXPECT_GT(storedValues(), afterCancel);
+}
+
+TEST_F(InteractiveImport, ExitDuringARunCancelsItAndEndsWhenItReturns) {
+    MainWindow window(windows);
+    window.show();
+    int closed = 0;
+    bool closedDuringRun = false;
+    QObject::connect(&window, &MainWindow::closed, [&] { ++closed; });
+    QObject::connect(&window.Progress(), &ImportProgressDisplay::valueWritten, [&](qint32 total) {
+        if (total == 1)
+            QTimer::singleShot(0, &window, [&] {
+                window.findChild<QAction*>(u"mnuExit"_s)->trigger();
+                closedDuringRun = closed > 0;
+            });
+    });
+    window.findChild<QAction*>(u"mnuFileImportAll"_s)->trigger();
+    EXPECT_FALSE(closedDuringRun);
+    EXPECT_EQ(activity.count(u"Import cancelled by user."_s), 1);
+    EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+} // namespace
