@@ -9,14 +9,14 @@ set -euo pipefail
 # programs link, the sqlite3 shell the demo shows its results with.
 DEMO_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
-  qt6-base-dev libpq-dev libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc unixodbc
+  qt6-base-dev libpq-dev libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc unixodbc unixodbc-dev
   libpugixml-dev libzip-dev zipcmp zipmerge ziptool libssl-dev sqlite3
 )
 # The tests add a PostgreSQL cluster, GoogleTest, ODBC drivers to test the ODBC client with, and
 # the tools the format check and the timing tests use.
 TEST_PACKAGES=(
   "${DEMO_PACKAGES[@]}"
-  clang-format libgtest-dev unixodbc-dev odbc-postgresql libsqliteodbc
+  clang-format libgtest-dev odbc-postgresql libsqliteodbc
   postgresql postgresql-client postgresql-contrib dbus time
 )
 
