@@ -82,6 +82,17 @@ void OdbcBuffer::Resize(int rows, int textChars) {
     mIndicators.assign(std::size_t(rows), SQL_NULL_DATA);
 }
 
+void OdbcBuffer::Widen(int textChars) {
+    const std::vector<char> old = std::move(mData);
+    const std::size_t oldBytes = mElementBytes;
+    const std::vector<SQLLEN> indicators = mIndicators;
+    Resize(rows(), textChars);
+    for (std::size_t row = 0; row < indicators.size(); ++row)
+        std::memcpy(mData.data() + row * mElementBytes, old.data() + row * oldBytes,
+                    std::min(oldBytes, mElementBytes));
+    mIndicators = indicators;
+}
+
 SQLSMALLINT OdbcBuffer::cType() const {
     switch (mKind) {
     case Kind::Int32:

@@ -47,6 +47,8 @@ public:
     std::optional<qsizetype> TruncatedLength(int row = 0) const;
     // New memory for `rows` rows of texts up to `textChars` characters; every row becomes null.
     void Resize(int rows, int textChars);
+    // Room for texts up to `textChars` characters, every row's value kept.
+    void Widen(int textChars);
 
 private:
     Kind mKind;

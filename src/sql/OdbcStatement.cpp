@@ -5,8 +5,10 @@
 #include "sql/OdbcBuffer.h"
 
 #include <QSqlDriver>
+#include <cstdint>
 #include <sql.h>
 #include <sqlext.h>
+#include <type_traits>
 
 using namespace Qt::StringLiterals;
 
@@ -34,29 +36,47 @@ QString fromSqlWChar(const SQLWCHAR* text, qsizetype length) {
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(text), length);
 }
 
-// The handle's diagnostic records as one error: the first record's native code and SQLSTATE, the
-// messages of all, and a lost session if any record tells of one.
-DbError diagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
-    DbError error{DbError::GenericNumber, {}, {}, false};
-    QStringList messages;
+struct DiagRecord {
+    QString state;
+    SQLINTEGER native = 0;
+    QString message;
+    SQLLEN row = SQL_NO_ROW_NUMBER; // the row of a parameter array it belongs to, from 1
+};
+
+QList<DiagRecord> diagRecords(SQLSMALLINT handleType, SQLHANDLE handle) {
+    QList<DiagRecord> records;
     for (SQLSMALLINT record = 1;; ++record) {
         SQLWCHAR state[6] = {};
-        SQLINTEGER native = 0;
         SQLWCHAR message[1024];
         SQLSMALLINT length = 0;
-        const SQLRETURN r = SQLGetDiagRecW(handleType, handle, record, state, &native, message,
-                                           SQLSMALLINT(std::size(message)), &length);
-        if (!SQL_SUCCEEDED(r))
+        DiagRecord each;
+        if (!SQL_SUCCEEDED(SQLGetDiagRecW(handleType, handle, record, state, &each.native, message,
+                                          SQLSMALLINT(std::size(message)), &length)))
             break;
-        const QString sqlState = fromSqlWChar(state, 5);
-        if (record == 1) {
-            error.state = sqlState;
-            if (native != 0)
-                error.number = native;
+        each.state = fromSqlWChar(state, 5);
+        each.message =
+            fromSqlWChar(message, std::min<qsizetype>(length, qsizetype(std::size(message)) - 1)).trimmed();
+        if (handleType == SQL_HANDLE_STMT)
+            SQLGetDiagField(handleType, handle, record, SQL_DIAG_ROW_NUMBER, &each.row, SQL_IS_INTEGER,
+                            nullptr);
+        records.append(each);
+    }
+    return records;
+}
+
+// Records as one error: the first record's native code and SQLSTATE, the messages of all, and a
+// lost session if any record tells of one.
+DbError toError(const QList<DiagRecord>& records) {
+    DbError error{DbError::GenericNumber, {}, {}, false};
+    QStringList messages;
+    for (const DiagRecord& record : records) {
+        if (messages.isEmpty()) {
+            error.state = record.state;
+            if (record.native != 0)
+                error.number = record.native;
         }
-        error.connectionLost = error.connectionLost || DbError::IsLostSessionState(sqlState);
-        messages << fromSqlWChar(message, std::min<qsizetype>(length, qsizetype(std::size(message)) - 1))
-                        .trimmed();
+        error.connectionLost = error.connectionLost || DbError::IsLostSessionState(record.state);
+        messages << record.message;
     }
     error.description = messages.join(u' ');
     if (error.description.isEmpty())
@@ -64,9 +84,35 @@ DbError diagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
     return error;
 }
 
+DbError diagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
+    return toError(diagRecords(handleType, handle));
+}
+
+OdbcStatement::RowStatus rowStatus(SQLUSMALLINT status) {
+    switch (status) {
+    case SQL_PARAM_SUCCESS:
+    case SQL_PARAM_SUCCESS_WITH_INFO:
+        return OdbcStatement::RowStatus::Done;
+    case SQL_PARAM_ERROR:
+        return OdbcStatement::RowStatus::Failed;
+    case SQL_PARAM_DIAG_UNAVAILABLE:
+        return OdbcStatement::RowStatus::Unknown;
+    default:
+        return OdbcStatement::RowStatus::NotRun;
+    }
+}
+
+// Put in the row statuses before an execute, to see whether the driver fills them.
+constexpr SQLUSMALLINT NoStatus = 0xffff;
+
+SQLPOINTER attributeValue(SQLULEN value) {
+    return reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(value));
+}
+
 } // namespace
 
-OdbcStatement::OdbcStatement(DbConnection& connection, const QString& sql, const QList<Parameter>& parameters)
+OdbcStatement::OdbcStatement(DbConnection& connection, const QString& sql, const QList<Parameter>& parameters,
+                             int rows)
     : mConnection(connection)
     , mParameters(parameters) {
     SQLHDBC dbc = handleOf(connection);
@@ -81,11 +127,26 @@ OdbcStatement::OdbcStatement(DbConnection& connection, const QString& sql, const
     mBuffers.reserve(std::size_t(parameters.size()));
     for (const Parameter& parameter : parameters) {
         const int chars = parameter.size > 0 ? parameter.size : FirstTextChars;
-        mBuffers.emplace_back(OdbcBuffer::KindOf(parameter.type), chars);
+        mBuffers.emplace_back(OdbcBuffer::KindOf(parameter.type), chars, rows);
         mBoundOutputs = mBoundOutputs || parameter.direction != DbParamDirection::Input;
     }
     for (int index = 0; index < int(parameters.size()); ++index)
         bindParameter(index);
+    if (rows > 1)
+        useArrays(rows);
+}
+
+void OdbcStatement::useArrays(int rows) {
+    static_assert(std::is_same_v<SQLUSMALLINT, unsigned short>);
+    mRowStatuses.assign(std::size_t(rows), SQL_PARAM_UNUSED);
+    // A driver without parameter arrays refuses the size or keeps 1 (01S02, option value changed).
+    SQLULEN kept = 0;
+    mArrays = SQL_SUCCEEDED(
+                  SQLSetStmtAttr(mHandle.get(), SQL_ATTR_PARAMSET_SIZE, attributeValue(SQLULEN(rows)), 0)) &&
+              SQL_SUCCEEDED(SQLGetStmtAttr(mHandle.get(), SQL_ATTR_PARAMSET_SIZE, &kept, 0, nullptr)) &&
+              kept == SQLULEN(rows) &&
+              SQL_SUCCEEDED(SQLSetStmtAttr(mHandle.get(), SQL_ATTR_PARAM_STATUS_PTR, mRowStatuses.data(), 0));
+    SQLSetStmtAttr(mHandle.get(), SQL_ATTR_PARAMSET_SIZE, attributeValue(1), 0);
 }
 
 OdbcStatement::~OdbcStatement() = default;
@@ -94,26 +155,92 @@ void OdbcStatement::FreeHandle::operator()(void* handle) const {
     SQLFreeHandle(SQL_HANDLE_STMT, handle);
 }
 
-void OdbcStatement::bindParameter(int parameter) {
+void OdbcStatement::bindParameter(int parameter, int row) {
     OdbcBuffer& buffer = mBuffers[std::size_t(parameter)];
     const SQLSMALLINT direction =
         mParameters[parameter].direction == DbParamDirection::Input ? SQL_PARAM_INPUT : SQL_PARAM_OUTPUT;
     const SQLRETURN r =
         SQLBindParameter(mHandle.get(), SQLUSMALLINT(parameter + 1), direction, buffer.cType(),
-                         buffer.sqlType(), buffer.columnSize(), buffer.decimalDigits(), buffer.data(),
-                         buffer.elementBytes(), buffer.indicator());
+                         buffer.sqlType(), buffer.columnSize(), buffer.decimalDigits(), buffer.data(row),
+                         buffer.elementBytes(), buffer.indicator(row));
     if (!SQL_SUCCEEDED(r))
         fail();
 }
 
-void OdbcStatement::setValue(int parameter, const QVariant& value) {
+void OdbcStatement::setValue(int row, int parameter, const QVariant& value) {
     OdbcBuffer& buffer = mBuffers[std::size_t(parameter)];
-    if (buffer.Set(0, value))
+    if (buffer.Set(row, value))
         return;
     // A text longer than any before it: more room, bound again.
-    buffer.Resize(buffer.rows(), int(value.toString().size()));
+    buffer.Widen(int(value.toString().size()));
     bindParameter(parameter);
-    buffer.Set(0, value);
+    buffer.Set(row, value);
+}
+
+std::vector<OdbcStatement::RowResult> OdbcStatement::ExecuteRows(int rows) {
+    Q_ASSERT(rows >= 0 && (mBuffers.empty() || rows <= mBuffers.front().rows()));
+    return mArrays ? executeArray(rows) : executeEachRow(rows);
+}
+
+std::vector<OdbcStatement::RowResult> OdbcStatement::executeArray(int rows) {
+    std::fill(mRowStatuses.begin(), mRowStatuses.end(), NoStatus);
+    SQLSetStmtAttr(mHandle.get(), SQL_ATTR_PARAMSET_SIZE, attributeValue(SQLULEN(rows)), 0);
+    const SQLRETURN executed = SQLExecute(mHandle.get());
+    const bool failed = !SQL_SUCCEEDED(executed) && executed != SQL_NO_DATA;
+    const QList<DiagRecord> records = executed == SQL_SUCCESS || executed == SQL_NO_DATA
+                                          ? QList<DiagRecord>()
+                                          : diagRecords(SQL_HANDLE_STMT, mHandle.get());
+    SQLFreeStmt(mHandle.get(), SQL_CLOSE);
+    SQLSetStmtAttr(mHandle.get(), SQL_ATTR_PARAMSET_SIZE, attributeValue(1), 0);
+    const DbError batchError = toError(records);
+    if (batchError.connectionLost)
+        mConnection.Fail(batchError);
+
+    std::vector<RowResult> results(static_cast<std::size_t>(rows));
+    // A driver that fills no statuses (SQLite's) cannot tell which rows of a failed array were
+    // applied; its later batches go row by row.
+    const bool told = std::none_of(mRowStatuses.cbegin(), mRowStatuses.cbegin() + rows,
+                                   [](SQLUSMALLINT status) { return status == NoStatus; });
+    if (!told && failed)
+        mArrays = false;
+    for (std::size_t row = 0; row < results.size(); ++row)
+        results[row].status = told     ? rowStatus(mRowStatuses[row])
+                              : failed ? RowStatus::Unknown
+                                       : RowStatus::Done;
+    for (const DiagRecord& record : records)
+        if (record.row >= 1 && record.row <= rows &&
+            results[std::size_t(record.row - 1)].error.description.isEmpty())
+            results[std::size_t(record.row - 1)].error = toError({record});
+    for (RowResult& result : results)
+        if (result.status == RowStatus::Failed && result.error.description.isEmpty())
+            result.error = batchError;
+    return results;
+}
+
+std::vector<OdbcStatement::RowResult> OdbcStatement::executeEachRow(int rows) {
+    std::vector<RowResult> results(static_cast<std::size_t>(rows));
+    const auto bindRow = [this](int row) {
+        for (int parameter = 0; parameter < int(mBuffers.size()); ++parameter)
+            bindParameter(parameter, row);
+    };
+    for (int row = 0; row < rows; ++row) {
+        bindRow(row);
+        RowResult& result = results[std::size_t(row)];
+        const SQLRETURN executed = SQLExecute(mHandle.get());
+        if (SQL_SUCCEEDED(executed) || executed == SQL_NO_DATA) {
+            result.status = RowStatus::Done;
+        } else {
+            result.status = RowStatus::Failed;
+            result.error = diagnostics(SQL_HANDLE_STMT, mHandle.get());
+        }
+        SQLFreeStmt(mHandle.get(), SQL_CLOSE);
+        if (result.error.connectionLost) {
+            bindRow(0);
+            mConnection.Fail(result.error);
+        }
+    }
+    bindRow(0);
+    return results;
 }
 
 bool OdbcStatement::Execute(bool readRow) {

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -143,6 +144,53 @@ TEST_P(OdbcStatementTest, AKilledServerSessionIsALostConnection) {
     ASSERT_FALSE(mDb.Errors().isEmpty());
     EXPECT_TRUE(mDb.LostConnection())
         << mDb.Errors().first().state.toStdString() << " " << mDb.Errors().first().description.toStdString();
+}
+
+// Whatever way the driver runs the rows, a row reported done is stored and a failed one is not;
+// the rows not stored go again on the same session.
+TEST_P(OdbcStatementTest, RowsRunTogetherAndABadRowFailsAlone) {
+    using Status = OdbcStatement::RowStatus;
+    OdbcStatement insert(mDb, u"INSERT INTO vals (n, t) VALUES (?, ?)"_s,
+                         {{DbParamType::Int32, In}, {DbParamType::WText, In}}, 5);
+    std::cout << "parameter arrays: " << (insert.UsesParameterArrays() ? "yes" : "no") << '\n';
+    const auto stored = [&] {
+        QList<int> numbers;
+        for (DbRecordset rows = DbRecordset::Open(mDb, u"SELECT n FROM vals ORDER BY n"_s); !rows.EOF_();
+             rows.MoveNext())
+            numbers << rows.Field(u"n"_s).toInt();
+        return numbers;
+    };
+    const QStringList texts{u"one"_s, u"two"_s, u"thirteen chars"_s, u"four"_s, u"five"_s};
+    for (int row = 0; row < int(texts.size()); ++row) {
+        insert.setValue(row, 0, row + 1);
+        insert.setValue(row, 1, texts[row]);
+    }
+    const std::vector<OdbcStatement::RowResult> results = insert.ExecuteRows(int(texts.size()));
+    ASSERT_EQ(results.size(), std::size_t(texts.size()));
+    EXPECT_NE(results[2].status, Status::Done);
+    const QList<int> first = stored();
+    for (int row = 0; row < int(results.size()); ++row) {
+        const OdbcStatement::RowResult& result = results[std::size_t(row)];
+        std::cout << "row " << row + 1 << ": " << int(result.status) << '\n';
+        if (result.status == Status::Done) {
+            EXPECT_TRUE(first.contains(row + 1)) << row + 1;
+        }
+        if (result.status == Status::Failed) {
+            EXPECT_FALSE(first.contains(row + 1)) << row + 1;
+            EXPECT_FALSE(result.error.state.isEmpty()) << row + 1;
+            EXPECT_FALSE(result.error.connectionLost) << row + 1;
+        }
+    }
+
+    int again = 0;
+    for (int row = 0; row < int(texts.size()); ++row)
+        if (!first.contains(row + 1) && row != 2) {
+            insert.setValue(again, 0, row + 1);
+            insert.setValue(again++, 1, texts[row]);
+        }
+    for (const OdbcStatement::RowResult& result : insert.ExecuteRows(again))
+        EXPECT_EQ(result.status, Status::Done) << result.error.description.toStdString();
+    EXPECT_EQ(stored(), (QList<int>{1, 2, 4, 5}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, OdbcStatementTest, ::testing::Values(Driver::Postgres, Driver::Sqlite),
