@@ -179,6 +179,8 @@ void OdbcStatement::setValue(int row, int parameter, const QVariant& value) {
 
 std::vector<OdbcStatement::RowResult> OdbcStatement::ExecuteRows(int rows) {
     Q_ASSERT(rows >= 0 && (mBuffers.empty() || rows <= mBuffers.front().rows()));
+    if (rows <= 0)
+        return {};
     return mArrays ? executeArray(rows) : executeEachRow(rows);
 }
 
