@@ -162,6 +162,8 @@ socket="$work/pg/socket"
 bash db/create.sh --collector "$collector" --no-lims --login VODAZU postgresql "$conninfo" "${facilities[@]}" >/dev/null
 "$dataset" tidewell 3 "$socket:$pg_port" "$variables" "${facilities[@]}"
 configure "$work/home-pg" 3 PostgreSQL "$socket:$pg_port"
+source bench/odbc.sh
+odbc_prepare
 
 # replay NAME: values/s of pgbench sending what the import sends per value, into the first
 # facility, in the mix of the import's variables (per 10 tests 5 hourly, 2 daily, 3 quarter-hourly).
@@ -195,6 +197,8 @@ verdict=$(awk -v r="$import_ratio" -v t="$target_ratio" 'BEGIN { print (r >= t ?
         echo "   (the replay changed by more than 30 % during the import: the load changed, run again when quiet)"
     fi
 } | tee -a "$work/summary"
+
+odbc_import
 
 echo
 echo "== memory against values written (PostgreSQL; these runs replace values already written)"

@@ -10,7 +10,7 @@ set -euo pipefail
 # windows need on a server without a desktop.
 DEMO_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
-  qt6-base-dev libpq-dev libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc unixodbc
+  qt6-base-dev libpq-dev libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc unixodbc unixodbc-dev
   libpugixml-dev libzip-dev zipcmp zipmerge ziptool libssl-dev sqlite3
   adwaita-icon-theme fonts-dejavu-core
 )
@@ -19,7 +19,7 @@ DEMO_PACKAGES=(
 # (xvfb-run needs xauth, which xvfb only recommends).
 TEST_PACKAGES=(
   "${DEMO_PACKAGES[@]}"
-  clang-format libgtest-dev unixodbc-dev odbc-postgresql libsqliteodbc
+  clang-format libgtest-dev odbc-postgresql libsqliteodbc
   postgresql postgresql-client postgresql-contrib dbus time xvfb xauth
 )
 

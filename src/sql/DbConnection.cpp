@@ -38,13 +38,6 @@ bool isSqliteLoss(int code) {
     }
 }
 
-// SQLSTATEs of a lost session: class 08 (connection exception), a server shutting down or
-// ending the session (57P01..57P03), and ODBC's time-outs and disconnect warning.
-bool isSqlStateLoss(const QString& state) {
-    static const QStringList lost{u"57P01"_s, u"57P02"_s, u"57P03"_s, u"HYT00"_s, u"HYT01"_s, u"01002"_s};
-    return state.startsWith(u"08"_s) || lost.contains(state, Qt::CaseInsensitive);
-}
-
 // The SQLSTATEs an ODBC error names: QtSql gives only native numbers as the code, and the
 // driver's messages carry the state in brackets or after "SQLSTATE".
 QStringList odbcStates(const QSqlError& error) {
@@ -62,11 +55,11 @@ bool meansLostConnection(DbBackend backend, const QSqlError& error, const QStrin
     switch (backend) {
     case DbBackend::Postgres:
         // No SQLSTATE: libpq never got an answer from the server.
-        return code.isEmpty() || isSqlStateLoss(code);
+        return code.isEmpty() || DbError::IsLostSessionState(code);
     case DbBackend::Sqlite:
         return isSqliteLoss(code.toInt());
     case DbBackend::Odbc:
-        return std::ranges::any_of(odbcStates(error), isSqlStateLoss);
+        return std::ranges::any_of(odbcStates(error), DbError::IsLostSessionState);
     case DbBackend::Unknown:
         break;
     }

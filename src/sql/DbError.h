@@ -20,4 +20,8 @@ struct DbError {
     // The failure broke or ended the session (a lost connection, a server gone, a time-out),
     // as opposed to the statement being refused for what it asked.
     bool connectionLost = false;
+
+    // SQLSTATEs of a lost session: class 08 (connection exception), a server shutting down or
+    // ending the session (57P01..57P03), and ODBC's time-outs and disconnect warning.
+    static bool IsLostSessionState(const QString& state);
 };

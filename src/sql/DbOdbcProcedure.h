@@ -2,9 +2,12 @@
 
 #include "sql/DbProcedure.h"
 
-#include <QSqlQuery>
+#include <memory>
+#include <optional>
+#include <vector>
 
 class DbConnection;
+class OdbcStatement;
 
 // "{call name(?, ...)}" over ODBC. Drivers such as SQL Server's bind the outputs; psqlODBC turns the
 // call into SELECT * FROM name(...), returns the outputs as a result row and fails on a bound
@@ -13,18 +16,23 @@ class DbOdbcProcedure : public DbProcedure {
 public:
     enum class Outputs {
         Auto,      // ResultRow when the server is PostgreSQL, else Bound
-        Bound,     // every parameter bound, outputs as QSql::Out
+        Bound,     // every parameter bound, outputs as output parameters
         ResultRow, // only inputs bound, outputs from the returned row
     };
 
     DbOdbcProcedure(DbConnection& connection, const QString& name, const QList<DbParameter>& parameters,
                     Outputs outputs);
+    ~DbOdbcProcedure() override;
     void Execute(QList<DbParameter>& parameters) override;
 
 private:
-    void bind(const QList<DbParameter>& parameters);
+    // The result column of every parameter (-1: none); found once a row was read.
+    void resolveColumns(const QList<DbParameter>& parameters);
 
-    DbConnection& mConnection;
     bool mBoundOutputs;
-    QSqlQuery mQuery;
+    bool mHasOutputs;
+    // The statement's parameter of every procedure parameter (-1: not bound).
+    std::vector<int> mPositions;
+    std::unique_ptr<OdbcStatement> mStatement;
+    std::optional<std::vector<int>> mColumns;
 };

@@ -1,6 +1,7 @@
 #include "sql/DbPreparedQuery.h"
 
 #include "sql/DbConnection.h"
+#include "sql/OdbcStatement.h"
 #include "sql/PgStatement.h"
 #include "util/CodedError.h"
 
@@ -22,6 +23,7 @@ DbPreparedQuery::~DbPreparedQuery() {
 
 void DbPreparedQuery::ConnectionClosing(bool gone) {
     mStatement.reset();
+    mOdbcStatement.reset();
     mQuery.reset();
     if (gone)
         mConnection = nullptr;
@@ -39,6 +41,13 @@ std::optional<QVariant> DbPreparedQuery::FirstValue() {
         if (result.rowCount() == 0 || result.columnCount() == 0)
             return std::nullopt;
         return result.isNull(0, 0) ? QVariant() : QVariant(result.text(0, 0));
+    }
+    if (db.backend() == DbBackend::Odbc) {
+        if (!mOdbcStatement)
+            mOdbcStatement = std::make_unique<OdbcStatement>(db, mSql, QList<OdbcStatement::Parameter>());
+        if (!mOdbcStatement->Execute(true))
+            return std::nullopt;
+        return mOdbcStatement->Column(0);
     }
     if (!mQuery) {
         QSqlQuery query(db.database());

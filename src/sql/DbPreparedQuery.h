@@ -9,6 +9,7 @@
 #include <optional>
 
 class DbConnection;
+class OdbcStatement;
 class PgStatement;
 
 // A query without parameters prepared once on a connection and run many times, such as the probe
@@ -30,5 +31,6 @@ private:
     DbConnection* mConnection;
     QString mSql;
     std::unique_ptr<PgStatement> mStatement;
+    std::unique_ptr<OdbcStatement> mOdbcStatement;
     std::optional<QSqlQuery> mQuery;
 };
