@@ -48,6 +48,8 @@ void ReleaseProcessObjects() {
 }
 
 void ReportActivity(const QString& text, qint16 level) {
+    if (gLogger && gLogger->Defer([text, level] { ReportActivity(text, level); }))
+        return;
     if (!gServiceMode && gWindows && gLogger && gLogger->Verbosity() >= level) {
         gWindows->Activity().Add(text);
     }

@@ -62,6 +62,53 @@ bool FacilityWriter::ConnectionAlive() {
     return mConnection && mInterfaces && mInterfaces->ConnectionAlive();
 }
 
+bool FacilityWriter::BeginBatch() {
+    if (mInBatch || mFacilID.isEmpty() || mLockDate == OleDate() || !ensureConnection())
+        return false;
+    // ODBC drivers differ in what a transaction holds back; they write value by value.
+    if (mConnection->backend() == DbBackend::Odbc)
+        return false;
+    try {
+        mConnection->BeginTransaction();
+        mConnection->StartPipeline();
+    } catch (const CodedError&) {
+        return false;
+    }
+    mInBatch = true;
+    return true;
+}
+
+bool FacilityWriter::CommitBatch() {
+    if (!mInBatch)
+        return true;
+    try {
+        mConnection->CommitTransaction();
+    } catch (const CodedError&) {
+        return false; // whether the commit landed is unknown: the caller aborts and redoes the batch
+    }
+    mInBatch = false;
+    return true;
+}
+
+void FacilityWriter::AbortBatch() {
+    if (!mInBatch)
+        return;
+    mInBatch = false;
+    if (!mConnection)
+        return;
+    if (mConnection->LostConnection()) {
+        // The next write finds the session gone through its probe and recovers as always.
+        mConnection->RollbackTransaction();
+        return;
+    }
+    // A failed pipeline leaves libpq with answers it will not give: a new session replaces it.
+    if (mConnection->backend() == DbBackend::Postgres) {
+        DestroyConnection();
+        return;
+    }
+    mConnection->RollbackTransaction();
+}
+
 bool FacilityWriter::WriteToTidewell(const QString& VarType, qint32 varid, const OleDate& Datestamp,
                                      double CurValue, const QString& TextValue, qint32 ApprovalLevel,
                                      const AdditionalInfo* AdditionalInfoHash) {
@@ -100,7 +147,7 @@ bool FacilityWriter::WriteToTidewell(const QString& VarType, qint32 varid, const
                           u"during write of Additional Info Fields"_s,
                           9);
         // Writing the value again with its fields loses nothing; a refused row is reported.
-        if (connectionLost())
+        if (mInBatch || connectionLost())
             return false;
     }
     return written;
@@ -134,6 +181,8 @@ void FacilityWriter::resetWriteResults() {
 }
 
 bool FacilityWriter::ensureConnection() {
+    if (mInBatch)
+        return mConnection != nullptr; // probed when the batch began
     if (!mConnection && !openConnection())
         return false;
     // A connection that fails the probe stays until DestroyConnection.
@@ -171,6 +220,8 @@ bool FacilityWriter::connectionLost() {
 }
 
 bool FacilityWriter::settleFailure(const CodedError& error, const OleDate& date) {
+    if (mInBatch)
+        return false; // the batch is redone value by value, which tells the failure
     gLogger->WriteLog(QString::number(error.number()) + u" - "_s + error.text(), 0);
     if (connectionLost())
         return false;

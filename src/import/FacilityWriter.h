@@ -53,6 +53,17 @@ public:
     // Probes the facility connection with a query on approvalini.
     bool ConnectionAlive();
 
+    // A batch: the writes that follow go into one transaction without a probe before each; the
+    // first that fails (the database refused it, or the connection went) ends the call with false
+    // instead of being reported, so that the caller can redo the batch value by value. False: no
+    // batch (no usable connection, or a backend that takes no batches); nothing was started.
+    bool BeginBatch();
+    // False: the commit failed; the caller aborts the batch and redoes it.
+    bool CommitBatch();
+    // Undoes the batch's writes. A lost connection stays for the next write's probe to find.
+    void AbortBatch();
+    bool InBatch() const { return mInBatch; }
+
     // False: nothing could be written (no facility or lock date, no usable connection, the
     // connection lost on the way); the caller destroys the connection, waits and calls again.
     // True: written or refused (by the lock date, the approval level or the database for the
@@ -91,6 +102,7 @@ private:
     QString mFacilID = QStringLiteral("0");
     OleDate mLockDate;
     bool mTestMode = false;
+    bool mInBatch = false;
     std::unique_ptr<DbConnection> mConnection;
     QString mWriteAsUser;
     std::unique_ptr<FacilityDataInterfaces> mInterfaces;

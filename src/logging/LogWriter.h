@@ -6,6 +6,8 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 // The program's text log: one file per run and per calendar day, each line stamped with
 // the time of day, levels 0 (always) to 9 (most detailed), and removal of old files.
@@ -51,6 +53,14 @@ public:
     void setLineListener(std::function<void(const QString&)> listener) {
         mLineListener = std::move(listener);
     }
+    // While held, lines and deferred actions wait in their order; Release carries them out,
+    // Discard drops them (a batch of writes that is redone value by value tells its own lines).
+    void Hold() { mHeld.emplace(); }
+    void Release();
+    void Discard() { mHeld.reset(); }
+    // True when held: the action then waits for Release.
+    bool Defer(const std::function<void()>& action);
+
     // Tests replace the clock to cross midnight and clock hours.
     void setClock(Clock clock) { mClock = std::move(clock); }
 
@@ -81,4 +91,5 @@ private:
     QString mLsmFolder;
     QDateTime mLsmLastHour;
     std::function<void(const QString&)> mLineListener;
+    std::optional<std::vector<std::function<void()>>> mHeld;
 };

@@ -1,6 +1,8 @@
 #include "sql/DbPostgresProcedure.h"
 
+#include "sql/DbConnection.h"
 #include "sql/DbValues.h"
+#include "sql/PgPipeline.h"
 
 #include <QStringList>
 
@@ -25,7 +27,9 @@ int inputCount(const QList<DbParameter>& parameters) {
 
 DbPostgresProcedure::DbPostgresProcedure(DbConnection& connection, const QString& name,
                                          const QList<DbParameter>& parameters)
-    : mStatement(connection, callText(name, parameters), inputCount(parameters))
+    : mConnection(connection)
+    , mStatement(connection, callText(name, parameters), inputCount(parameters))
+    , mHasOutputs(inputCount(parameters) < parameters.size())
     , mTexts(std::size_t(inputCount(parameters)))
     , mValues(mTexts.size()) {}
 
@@ -37,7 +41,14 @@ void DbPostgresProcedure::Execute(QList<DbParameter>& parameters) {
         QByteArray& text = mTexts[input];
         mValues[input++] = DbValues::WritePostgresText(parameter.value, text) ? text.constData() : nullptr;
     }
-    const PgResult result = mStatement.Execute(mValues);
+    PgPipeline* pipeline = mConnection.Pipeline();
+    if (pipeline && !mHasOutputs) {
+        pipeline->Send(mStatement, mValues, false); // a write: its answer is only checked
+        return;
+    }
+    if (pipeline)
+        pipeline->Send(mStatement, mValues, true);
+    const PgResult result = pipeline ? pipeline->Receive() : mStatement.Execute(mValues);
     if (!mColumns)
         resolveColumns(result, parameters);
     const bool hasRow = result.rowCount() > 0;

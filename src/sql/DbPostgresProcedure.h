@@ -20,7 +20,9 @@ private:
     // The result column of every parameter (-1: an input, or no such column); found on the first call.
     void resolveColumns(const PgResult& result, const QList<DbParameter>& parameters);
 
+    DbConnection& mConnection;
     PgStatement mStatement;
+    bool mHasOutputs;
     // The inputs' texts, kept from call to call so that their memory is reused.
     std::vector<QByteArray> mTexts;
     std::vector<const char*> mValues;
