@@ -188,7 +188,9 @@ ImportRun::Outcome ImportRun::writeBatch(qint32& number, qint32 size, const QStr
     // Without recovery attempts nothing is written at all, as value by value.
     const bool attempts = gConfig->Integer(u"TARGET\\RECOVERY\\ATTEMPTS"_s) > 0;
     if (attempts && mWriter->BeginBatch()) {
-        const Outcome outcome = writeRecords(number, redo, facility);
+        planSeeks(size, facility);
+        const Outcome outcome =
+            mWriter->PrefetchSeeks() ? writeRecords(number, redo, facility) : Outcome::Failed;
         if (outcome != Outcome::Failed && mWriter->CommitBatch()) {
             gLogger->Release();
             return outcome;
@@ -206,6 +208,23 @@ ImportRun::Outcome ImportRun::writeBatch(qint32& number, qint32 size, const QStr
     mStats = before;
     const Outcome outcome = writeRecords(number, redo, facility);
     return cancelled && outcome == Outcome::Done ? Outcome::Cancelled : outcome;
+}
+
+void ImportRun::planSeeks(qint32 mostValues, const QString& facility) {
+    const qint32 start = mSource->Position();
+    gLogger->Hold(); // the writes tell the matching's lines
+    qint32 planned = 0;
+    for (; !mSource->EOF_LimsRec() && planned < mostValues; mSource->MoveNext_LimsRec()) {
+        const LimsMatch* record = mSource->Get_LimsRec();
+        LimsMatchFinder finder;
+        if (!record || !finder.MatchExists(*mCatalogue, *record, facility))
+            continue;
+        for (; !finder.EOF_(); finder.MoveNext(), ++planned)
+            if (const VariableCatalogue::Record variable = finder.CurrentTypeVarRec())
+                mWriter->PlanSeek(variable->gVarType(), variable->gID(), record->LimsCollectedDate);
+    }
+    gLogger->Discard();
+    mSource->MoveTo(start);
 }
 
 bool ImportRun::writeRecord(const LimsMatch& record, qint32 number, const QString& facility) {

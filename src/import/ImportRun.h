@@ -62,6 +62,8 @@ private:
     // Up to size writes in one batch of the writer; a batch that fails or cannot start is redone
     // (or done) value by value, with the recovery of every value.
     Outcome writeBatch(qint32& number, qint32 size, const QString& facility);
+    // Names to the writer the slots that the values of the coming records will seek.
+    void planSeeks(qint32 mostValues, const QString& facility);
     // Why the facility cannot be imported at all; empty when it can.
     QString unimportable(const QString& facility) const;
     void leaveOut(const QString& facility, const QString& reason);

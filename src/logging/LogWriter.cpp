@@ -75,18 +75,18 @@ void LogWriter::AssertVerbosity() {
 }
 
 void LogWriter::Release() {
-    if (!mHeld)
+    if (mHolds.empty())
         return;
-    const std::vector<std::function<void()>> held = std::move(*mHeld);
-    mHeld.reset();
+    const std::vector<std::function<void()>> held = std::move(mHolds.back());
+    mHolds.pop_back();
     for (const std::function<void()>& action : held)
         action();
 }
 
 bool LogWriter::Defer(const std::function<void()>& action) {
-    if (!mHeld)
+    if (mHolds.empty())
         return false;
-    mHeld->push_back(action);
+    mHolds.back().push_back(action);
     return true;
 }
 

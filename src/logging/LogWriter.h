@@ -6,7 +6,6 @@
 #include <QString>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 // The program's text log: one file per run and per calendar day, each line stamped with
@@ -53,11 +52,15 @@ public:
     void setLineListener(std::function<void(const QString&)> listener) {
         mLineListener = std::move(listener);
     }
-    // While held, lines and deferred actions wait in their order; Release carries them out,
-    // Discard drops them (a batch of writes that is redone value by value tells its own lines).
-    void Hold() { mHeld.emplace(); }
+    // While held, lines and deferred actions wait in their order; Release carries them out (into
+    // the hold around, if any), Discard drops them: a batch of writes that is redone value by
+    // value tells its own lines. Holds nest.
+    void Hold() { mHolds.emplace_back(); }
     void Release();
-    void Discard() { mHeld.reset(); }
+    void Discard() {
+        if (!mHolds.empty())
+            mHolds.pop_back();
+    }
     // True when held: the action then waits for Release.
     bool Defer(const std::function<void()>& action);
 
@@ -91,5 +94,5 @@ private:
     QString mLsmFolder;
     QDateTime mLsmLastHour;
     std::function<void(const QString&)> mLineListener;
-    std::optional<std::vector<std::function<void()>>> mHeld;
+    std::vector<std::vector<std::function<void()>>> mHolds;
 };

@@ -34,13 +34,7 @@ DbPostgresProcedure::DbPostgresProcedure(DbConnection& connection, const QString
     , mValues(mTexts.size()) {}
 
 void DbPostgresProcedure::Execute(QList<DbParameter>& parameters) {
-    std::size_t input = 0;
-    for (const DbParameter& parameter : parameters) {
-        if (!parameter.isInput())
-            continue;
-        QByteArray& text = mTexts[input];
-        mValues[input++] = DbValues::WritePostgresText(parameter.value, text) ? text.constData() : nullptr;
-    }
+    writeInputs(parameters);
     PgPipeline* pipeline = mConnection.Pipeline();
     if (pipeline && !mHasOutputs) {
         pipeline->Send(mStatement, mValues, false); // a write: its answer is only checked
@@ -48,7 +42,36 @@ void DbPostgresProcedure::Execute(QList<DbParameter>& parameters) {
     }
     if (pipeline)
         pipeline->Send(mStatement, mValues, true);
-    const PgResult result = pipeline ? pipeline->Receive() : mStatement.Execute(mValues);
+    readOutputs(pipeline ? pipeline->Receive() : mStatement.Execute(mValues), parameters);
+}
+
+void DbPostgresProcedure::Send(const QList<DbParameter>& parameters) {
+    writeInputs(parameters);
+    pipeline().Send(mStatement, mValues, true);
+}
+
+void DbPostgresProcedure::Receive(QList<DbParameter>& parameters) {
+    readOutputs(pipeline().Receive(), parameters);
+}
+
+PgPipeline& DbPostgresProcedure::pipeline() {
+    PgPipeline* pipeline = mConnection.Pipeline();
+    if (!pipeline)
+        NoPipeline();
+    return *pipeline;
+}
+
+void DbPostgresProcedure::writeInputs(const QList<DbParameter>& parameters) {
+    std::size_t input = 0;
+    for (const DbParameter& parameter : parameters) {
+        if (!parameter.isInput())
+            continue;
+        QByteArray& text = mTexts[input];
+        mValues[input++] = DbValues::WritePostgresText(parameter.value, text) ? text.constData() : nullptr;
+    }
+}
+
+void DbPostgresProcedure::readOutputs(const PgResult& result, QList<DbParameter>& parameters) {
     if (!mColumns)
         resolveColumns(result, parameters);
     const bool hasRow = result.rowCount() > 0;

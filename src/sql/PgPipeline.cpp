@@ -34,6 +34,11 @@ void PgPipeline::Send(PgStatement& statement, std::span<const char* const> value
 }
 
 PgResult PgPipeline::Receive() {
+    if (!mReady.empty()) {
+        PgResult result = std::move(mReady.front());
+        mReady.pop_front();
+        return result;
+    }
     while (!mPending.empty()) {
         const bool wanted = mPending.front();
         PgResult result = next();
@@ -46,8 +51,12 @@ PgResult PgPipeline::Receive() {
 void PgPipeline::Leave() {
     if (!mActive)
         return;
-    while (!mPending.empty())
-        next();
+    while (!mPending.empty()) {
+        const bool wanted = mPending.front();
+        PgResult result = next();
+        if (wanted)
+            mReady.push_back(std::move(result));
+    }
     if (!PQpipelineSync(mHandle))
         fail(nullptr);
     PGresult* sync = PQgetResult(mHandle);
@@ -85,5 +94,6 @@ void PgPipeline::fail(pg_result* result) {
     mActive = false;
     mBroken = true; // libpq stays in pipeline mode: the session is dropped after a failed batch
     mPending.clear();
+    mReady.clear();
     PgStatement::Fail(mConnection, mHandle, result, u"Unable to run the pipeline"_s);
 }

@@ -25,7 +25,8 @@ public:
     void Send(PgStatement& statement, std::span<const char* const> values, bool wanted);
     // The next wanted answer in the order sent; throws the first failure before it.
     PgResult Receive();
-    // Reads every answer still due and ends pipeline mode; throws the first failure.
+    // Reads every answer still due and ends pipeline mode; throws the first failure. Wanted
+    // answers wait for their Receive.
     void Leave();
 
 private:
@@ -38,5 +39,6 @@ private:
     bool mActive = false;
     bool mBroken = false;
     bool mFlushed = true;
-    std::deque<bool> mPending; // per statement sent and not read: whether its answer is wanted
+    std::deque<bool> mPending;   // per statement sent and not read: whether its answer is wanted
+    std::deque<PgResult> mReady; // wanted answers read by Leave
 };
