@@ -144,7 +144,7 @@ run_import() {
         printf "   records read        %d: %.0f records/s while reading (%.1f s)\n", r, rr, rs
         printf "   time split          start-up and catalogue %.1f s, reading %.1f s, matching and writing %.1f s\n", startup, rs, e - rs
         if (e - rs > 0) printf "   writing alone       %.0f values/s\n", v / (e - rs)
-        printf "   CPU of the import   %.1f s, %.0f %% of the wall time, %.1f us per value\n", c, 100 * c / w, v > 0 ? 1e6 * c / v : 0
+        printf "   CPU of the import   %.1f s, %.0f %% of the wall time, %.1f us per value\n", c, 100 * c / w, (v > 0 ? 1e6 * c / v : 0)
         printf "   peak memory         %.1f MiB\n", m
     }' | tee -a "$work/summary"
 }

@@ -78,6 +78,10 @@ bool FacilityWriter::BeginBatch() {
     return true;
 }
 
+bool FacilityWriter::SeeksAhead() const {
+    return mInBatch && mConnection && mConnection->backend() == DbBackend::Postgres;
+}
+
 void FacilityWriter::PlanSeek(const QString& VarType, qint32 varid, const OleDate& Datestamp) {
     const Slot slot = slotOf(VarType, varid, Datestamp);
     if (mInBatch && slot.intervals != SecondsPerDay && OleDate(slot.date) >= mLockDate)
@@ -87,7 +91,7 @@ void FacilityWriter::PlanSeek(const QString& VarType, qint32 varid, const OleDat
 bool FacilityWriter::PrefetchSeeks() {
     std::vector<Slot> planned = std::exchange(mPlanned, {});
     mPrefetched.clear();
-    if (!mInBatch || !mConnection->Pipeline())
+    if (!SeeksAhead() || !mConnection->Pipeline())
         return true; // every seek waits for its answer
     std::ranges::sort(planned);
     planned.erase(std::unique(planned.begin(), planned.end()), planned.end());

@@ -68,6 +68,7 @@ public:
     // In a batch on a connection that pipelines, the value seeks of the coming writes go out
     // together before them: PlanSeek names one, PrefetchSeeks sends them all and keeps the
     // answers, which the writes use until they write the slot themselves. False: the batch failed.
+    bool SeeksAhead() const;
     void PlanSeek(const QString& VarType, qint32 varid, const OleDate& Datestamp);
     bool PrefetchSeeks();
 

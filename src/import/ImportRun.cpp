@@ -188,7 +188,8 @@ ImportRun::Outcome ImportRun::writeBatch(qint32& number, qint32 size, const QStr
     // Without recovery attempts nothing is written at all, as value by value.
     const bool attempts = gConfig->Integer(u"TARGET\\RECOVERY\\ATTEMPTS"_s) > 0;
     if (attempts && mWriter->BeginBatch()) {
-        planSeeks(size, facility);
+        if (mWriter->SeeksAhead())
+            planSeeks(size, facility);
         const Outcome outcome =
             mWriter->PrefetchSeeks() ? writeRecords(number, redo, facility) : Outcome::Failed;
         if (outcome != Outcome::Failed && mWriter->CommitBatch()) {
