@@ -155,7 +155,9 @@ void DbConnection::applySqliteJournal() {
     // The stand-ins are created in WAL mode; a file made before that is switched on first use.
     // A file that cannot switch (read-only) keeps its journal: the check must not stop a read.
     QSqlQuery mode = Run(u"PRAGMA journal_mode"_s);
-    if (mode.next() && mode.value(0).toString().compare(u"wal"_s, Qt::CaseInsensitive) != 0)
+    const bool wal = mode.next() && mode.value(0).toString().compare(u"wal"_s, Qt::CaseInsensitive) == 0;
+    mode.finish(); // the mode cannot change while a statement runs
+    if (!wal)
         QSqlQuery(mDatabase).exec(u"PRAGMA journal_mode = WAL"_s);
     // With the log, NORMAL syncs at checkpoints only; a crash of the program loses nothing committed.
     Run(u"PRAGMA synchronous = NORMAL"_s);
