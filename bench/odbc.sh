@@ -16,7 +16,7 @@ odbc_prepare() {
         psql -X -q -v ON_ERROR_STOP=1 -d "$conninfo dbname=postgres" \
             -c "CREATE DATABASE \"${db^^}\" OWNER \"VODAZU\" TEMPLATE \"$db\"" >/dev/null
     done
-    configure "$work/home-odbc" 2 SQLNCLI "$socket"
+    configure "$work/home-odbc" 2 SQLNCLI "$socket" 0 # ODBC writes value by value
     "$cli" --home "$work/home-odbc" config set "TIDEWELL\\TIDEWELL_CONNECTION_CUSTOMIZATIONS" \
         "Port=$pg_port;CommLog=0;Debug=0;" >/dev/null
 }
@@ -35,7 +35,8 @@ odbc_calls() {
     grep -c 'Entry:' "$trace" || true
 }
 
-# odbc_import: the ODBC import of the whole window, its figures beside the native import's, and
+# odbc_import: the ODBC import of the whole window, its figures beside the native value-by-value
+# import's (ODBC writes value by value), and
 # the ODBC calls per value: a two-day import less a one-day one (both rewrite values the whole
 # import wrote; what they share, the start and the catalogue, drops out).
 odbc_import() {
@@ -48,7 +49,7 @@ odbc_import() {
     one_values=$(statistic "$work/odbc-trace.out" "# of Logical Write Transactions")
     two_calls=$(odbc_calls "$from" "$(window_date 2)")
     two_values=$(statistic "$work/odbc-trace.out" "# of Logical Write Transactions")
-    awk -v nv="$values_pg" -v nw="$wall_pg" -v nc="$(cpu_seconds pg)" \
+    awk -v nv="$values_pg_single" -v nw="$wall_pg_single" -v nc="$(cpu_seconds pg_single)" \
         -v ov="$values_odbc" -v ow="$wall_odbc" -v oc="$(cpu_seconds odbc)" \
         -v c1="$one_calls" -v v1="$one_values" -v c2="$two_calls" -v v2="$two_values" -v load="$(uptime | sed 's/.*load average: //')" 'BEGIN {
         nrate = nv / nw; orate = ov / ow; ncpu = 1e6 * nc / nv; ocpu = 1e6 * oc / ov

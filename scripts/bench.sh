@@ -4,7 +4,7 @@
 # the PostgreSQL figure set against a pgbench replay of the statements the import sends per value.
 # Not part of scripts/test.sh. Settings (environment):
 #   BENCH_RESULTS (100000), BENCH_VARIABLES (5000), BENCH_FACILITIES (10), BENCH_PG_PORT (55447),
-#   BENCH_REPLAY_VALUES (20000), BENCH_SQLITE_DIR (a fresh folder in /dev/shm), BENCH_KEEP=1 keeps
+#   BENCH_REPLAY_VALUES (20000), BENCH_BATCH (500, the batched path's batch size), BENCH_SQLITE_DIR (a fresh folder in /dev/shm), BENCH_KEEP=1 keeps
 #   the databases and outputs.
 set -euo pipefail
 
@@ -18,7 +18,7 @@ pg_port=${BENCH_PG_PORT:-55447}
 replay_values=${BENCH_REPLAY_VALUES:-20000}
 first_day=2025-06-02 # no daylight-saving change in the window, whatever the time zone
 collector=1
-target_ratio=0.70
+target_ratio=0.90
 
 if ((results % variables != 0 || variables % facility_count != 0)); then
     echo "bench.sh: BENCH_RESULTS must be a multiple of BENCH_VARIABLES, and that of BENCH_FACILITIES" >&2
@@ -81,11 +81,13 @@ mkdir -p "$work/lims"
 sqlite3 -bail "$work/lims/ASPEN.db" <db/sqlite/lims.sql
 "$dataset" lims "$work/lims/ASPEN.db" "$variables" "$days" "$first_day" "${facilities[@]}"
 
-# configure HOME TYPE PROVIDER DATASOURCE: a home whose import reads the shared LIMS.
+# configure HOME TYPE PROVIDER DATASOURCE BATCH: a home whose import reads the shared LIMS and
+# writes in batches of BATCH values (0: value by value).
 configure() {
     local home=$1 key value
     mkdir -p "$home"
     local settings=(
+        "TARGET\\WRITEBATCH\\SIZE" "$5"
         "TIDEWELL\\TIDEWELL_CONNECTION_DBTYPE" "$2"
         "TIDEWELL\\TIDEWELL_CONNECTION_PROVIDER" "$3"
         "TIDEWELL\\TIDEWELL_CONNECTION_DATASOURCE" "$4"
@@ -142,26 +144,39 @@ run_import() {
         printf "   records read        %d: %.0f records/s while reading (%.1f s)\n", r, rr, rs
         printf "   time split          start-up and catalogue %.1f s, reading %.1f s, matching and writing %.1f s\n", startup, rs, e - rs
         if (e - rs > 0) printf "   writing alone       %.0f values/s\n", v / (e - rs)
-        printf "   CPU of the import   %.1f s, %.0f %% of the wall time\n", c, 100 * c / w
+        printf "   CPU of the import   %.1f s, %.0f %% of the wall time, %.1f us per value\n", c, 100 * c / w, (v > 0 ? 1e6 * c / v : 0)
         printf "   peak memory         %.1f MiB\n", m
     }' | tee -a "$work/summary"
 }
 
+# Both ways of writing, each into a target made afresh: value by value, then in batches.
+paths=(single batched)
+declare -A batch_of=([single]=0 [batched]=${BENCH_BATCH:-500})
+
 echo
 echo "== SQLite target in $sqlite_dir: $results results, $variables variables, $facility_count facilities"
-bash db/create.sh --replace --collector "$collector" --no-lims sqlite "$sqlite_dir/db" "${facilities[@]}" >/dev/null
-"$dataset" tidewell 4 "$sqlite_dir/db" "$variables" "${facilities[@]}"
-configure "$work/home-sqlite" 4 SQLite "$sqlite_dir/db"
-echo "SQLite $results results:" >"$work/summary"
-run_import sqlite "$work/home-sqlite" "$from" "$to"
+: >"$work/summary"
+for path in "${paths[@]}"; do
+    bash db/create.sh --replace --collector "$collector" --no-lims sqlite "$sqlite_dir/db" "${facilities[@]}" >/dev/null
+    "$dataset" tidewell 4 "$sqlite_dir/db" "$variables" "${facilities[@]}"
+    configure "$work/home-sqlite-$path" 4 SQLite "$sqlite_dir/db" "${batch_of[$path]}"
+    echo "SQLite $results results, $path (batch ${batch_of[$path]}):" | tee -a "$work/summary"
+    run_import "sqlite_$path" "$work/home-sqlite-$path" "$from" "$to"
+done
 
 echo
 echo "== PostgreSQL target (private cluster, port $pg_port)"
 conninfo=$(bash scripts/postgres.sh start "$work/pg" "$pg_port")
 socket="$work/pg/socket"
-bash db/create.sh --collector "$collector" --no-lims --login VODAZU postgresql "$conninfo" "${facilities[@]}" >/dev/null
-"$dataset" tidewell 3 "$socket:$pg_port" "$variables" "${facilities[@]}"
-configure "$work/home-pg" 3 PostgreSQL "$socket:$pg_port"
+# make_pg_set: the facilities made afresh on the cluster and filled.
+make_pg_set() {
+    bash db/create.sh --replace --collector "$collector" --no-lims --login VODAZU postgresql "$conninfo" "${facilities[@]}" >/dev/null
+    "$dataset" tidewell 3 "$socket:$pg_port" "$variables" "${facilities[@]}"
+}
+make_pg_set
+for path in "${paths[@]}"; do
+    configure "$work/home-pg-$path" 3 PostgreSQL "$socket:$pg_port" "${batch_of[$path]}"
+done
 source bench/odbc.sh
 odbc_prepare
 
@@ -176,25 +191,31 @@ replay() {
     awk '/^tps = .*without initial connection time/ { print $3 }' "$out"
 }
 
-# The replay runs just before and just after the import, on the same server: a change of load
+# The replay runs just before and just after the imports, on the same server: a change of load
 # during the run shows as a difference between the two.
 replay_before=$(replay before)
-echo "PostgreSQL $results results:" >>"$work/summary"
-run_import pg "$work/home-pg" "$from" "$to"
+for path in "${paths[@]}"; do
+    [[ $path == "${paths[0]}" ]] || make_pg_set
+    echo "PostgreSQL $results results, $path (batch ${batch_of[$path]}):" | tee -a "$work/summary"
+    run_import "pg_$path" "$work/home-pg-$path" "$from" "$to"
+done
 replay_after=$(replay after)
 
 echo
-echo "== replay: pgbench -M prepared -c 1, $replay_values values into ${facilities[0],,}, before and after the import"
+echo "== replay: pgbench -M prepared -c 1, $replay_values values into ${facilities[0],,}, before and after the imports"
 replay_rate=$(awk -v a="$replay_before" -v b="$replay_after" 'BEGIN { printf "%.1f", (a + b) / 2 }')
-import_rate=$(awk -v v="$values_pg" -v w="$wall_pg" 'BEGIN { printf "%.1f", v / w }')
-import_ratio=$(ratio "$import_rate" "$replay_rate")
-verdict=$(awk -v r="$import_ratio" -v t="$target_ratio" 'BEGIN { print (r >= t ? "reached" : "MISSED") }')
 {
     printf "   replay              %.0f values/s (before %.0f, after %.0f; probe, seek, write per value)\n" \
         "$replay_rate" "$replay_before" "$replay_after"
-    printf "   import / replay     %s (target %s: %s)\n" "$import_ratio" "$target_ratio" "$verdict"
+    for path in "${paths[@]}"; do
+        values_var="values_pg_$path" wall_var="wall_pg_$path"
+        import_rate=$(awk -v v="${!values_var}" -v w="${!wall_var}" 'BEGIN { printf "%.1f", v / w }')
+        import_ratio=$(ratio "$import_rate" "$replay_rate")
+        verdict=$(awk -v r="$import_ratio" -v t="$target_ratio" 'BEGIN { print (r >= t ? "reached" : "MISSED") }')
+        printf "   import / replay     %s: %s (target %s: %s)\n" "$path" "$import_ratio" "$target_ratio" "$verdict"
+    done
     if awk -v a="$replay_before" -v b="$replay_after" 'BEGIN { exit !(a > 1.3 * b || b > 1.3 * a) }'; then
-        echo "   (the replay changed by more than 30 % during the import: the load changed, run again when quiet)"
+        echo "   (the replay changed by more than 30 % during the imports: the load changed, run again when quiet)"
     fi
 } | tee -a "$work/summary"
 
@@ -208,12 +229,12 @@ for key in "${facilities[@]}"; do
     for ((v = 1; v <= variables_per_facility; v += 4)); do selection+=("$key~$v"); done
 done
 echo "Quarter of the variables, whole window:" >>"$work/summary"
-run_import pg_quarter_variables "$work/home-pg" "$from" "$to" --variables "$(IFS=,; echo "${selection[*]}")"
+run_import pg_quarter_variables "$work/home-pg-batched" "$from" "$to" --variables "$(IFS=,; echo "${selection[*]}")"
 # A quarter of the days: a quarter of the records read and of the values.
 echo "Quarter of the days:" >>"$work/summary"
-run_import pg_quarter_days "$work/home-pg" "$from" "$(window_date "$quarter_days")"
-awk -v a="$rss_pg" -v q="$rss_pg_quarter_variables" -v d="$rss_pg_quarter_days" \
-    -v va="$values_pg" -v vq="$values_pg_quarter_variables" -v vd="$values_pg_quarter_days" 'BEGIN {
+run_import pg_quarter_days "$work/home-pg-batched" "$from" "$(window_date "$quarter_days")"
+awk -v a="$rss_pg_batched" -v q="$rss_pg_quarter_variables" -v d="$rss_pg_quarter_days" \
+    -v va="$values_pg_batched" -v vq="$values_pg_quarter_variables" -v vd="$values_pg_quarter_days" 'BEGIN {
     printf "   peak memory         %d values: %.1f MiB; %d values, same records: %.1f MiB (%+.1f MiB); %d values, a quarter of the records: %.1f MiB\n", va, a, vq, q, a - q, vd, d
     flat = (a - q) <= 0.1 * q
     printf "   memory per value    %s\n", flat ? "flat (within 10 % for four times the values)" : "GROWS with the values written"

@@ -4,6 +4,10 @@
 -- Date-times are TEXT 'yyyy-mm-dd hh:mm:ss' (declared DATETIME), local time of
 -- the plant. Flags are -1 (true) or 0 (false).
 
+-- Write-ahead log: readers (a viewer) never block the import's writes, and a commit
+-- appends to the log instead of creating and deleting a journal file. Kept in the file.
+PRAGMA journal_mode = WAL;
+
 BEGIN;
 
 -- Variables. vartype is the one-character type code; list holds the allowed

@@ -4,6 +4,10 @@
 -- Flags are -1 (true) or 0 (false). No foreign keys: tests store odd rows on
 -- purpose (a collector without a time zone, duplicate last-run rows).
 
+-- Write-ahead log: readers (a viewer) never block the import's writes, and a commit
+-- appends to the log instead of creating and deleting a journal file. Kept in the file.
+PRAGMA journal_mode = WAL;
+
 BEGIN;
 
 -- Facilities. filename is the facility key (the program upper-cases it) and

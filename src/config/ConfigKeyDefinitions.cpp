@@ -122,6 +122,7 @@ const QHash<QString, ConfigKeyKind>& keyKinds() {
             {u"SOURCE\\CACHE\\LIMIT_BY_BYTES_SETPOINT"_s, integer(0, IntMax)},
             {u"TARGET\\RECOVERY\\ATTEMPTS"_s, integer(0, 999)},
             {u"TARGET\\RECOVERY\\SECONDS"_s, integer(0, 59)},
+            {u"TARGET\\WRITEBATCH\\SIZE"_s, integer(0, 1000)}, // 0 or 1: value by value
             {u"TIDEWELL\\TIDEWELL_CONNECTION_DBTYPE"_s, requiredInteger(1, 4)},
             {u"TIDEWELL\\TIDEWELL_CONNECTION_TIMEOUT"_s, requiredInteger(0, 86400)},
             {u"TIDEWELL\\TIDEWELL_CONNECTION_COMMAND_TIMEOUT"_s, requiredInteger(0, 86400)},
@@ -210,6 +211,8 @@ void DefineCommonKeys(Configuration& cfg, const QDateTime& now, const QString& a
                        {u"TARGET\\RECOVERY"_s, {}},
                        {u"TARGET\\RECOVERY\\ATTEMPTS"_s, u"6"_s},
                        {u"TARGET\\RECOVERY\\SECONDS"_s, u"10"_s},
+                       {u"TARGET\\WRITEBATCH"_s, {}},
+                       {u"TARGET\\WRITEBATCH\\SIZE"_s, u"500"_s},
                        {u"TIDEWELL"_s, {}},
                        {u"TIDEWELL\\TIDEWELL_CONNECTION_DBTYPE"_s, u"2"_s},
                        {u"TIDEWELL\\TIDEWELL_CONNECTION_PROVIDER"_s, u"SQLNCLI"_s},

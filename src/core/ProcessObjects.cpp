@@ -57,6 +57,8 @@ void ResetProcessState() {
 }
 
 void ReportActivity(const QString& text, qint16 level) {
+    if (gLogger && gLogger->Defer([text, level] { ReportActivity(text, level); }))
+        return;
     if (gWindows && gLogger && gLogger->Verbosity() >= level) {
         gWindows->Activity().Add(text);
     }

@@ -62,6 +62,104 @@ bool FacilityWriter::ConnectionAlive() {
     return mConnection && mInterfaces && mInterfaces->ConnectionAlive();
 }
 
+bool FacilityWriter::BeginBatch() {
+    if (mInBatch || mFacilID.isEmpty() || mLockDate == OleDate() || !ensureConnection())
+        return false;
+    // ODBC drivers differ in what a transaction holds back; they write value by value.
+    if (mConnection->backend() == DbBackend::Odbc)
+        return false;
+    try {
+        mConnection->BeginTransaction();
+        mConnection->StartPipeline();
+    } catch (const CodedError&) {
+        return false;
+    }
+    mInBatch = true;
+    return true;
+}
+
+bool FacilityWriter::SeeksAhead() const {
+    return mInBatch && mConnection && mConnection->backend() == DbBackend::Postgres;
+}
+
+void FacilityWriter::PlanSeek(const QString& VarType, qint32 varid, const OleDate& Datestamp) {
+    const Slot slot = slotOf(VarType, varid, Datestamp);
+    if (mInBatch && slot.intervals != SecondsPerDay && OleDate(slot.date) >= mLockDate)
+        mPlanned.push_back(slot);
+}
+
+bool FacilityWriter::PrefetchSeeks() {
+    std::vector<Slot> planned = std::exchange(mPlanned, {});
+    mPrefetched.clear();
+    if (!SeeksAhead() || !mConnection->Pipeline())
+        return true; // every seek waits for its answer
+    std::ranges::sort(planned);
+    planned.erase(std::unique(planned.begin(), planned.end()), planned.end());
+    try {
+        for (const Slot& slot : planned) {
+            const OleDate date(slot.date);
+            if (slot.intervals == 0)
+                mInterfaces->Daily().SendSeekDateVarId(date, slot.varid);
+            else
+                mInterfaces->Interval(slot.intervals).SendSeekData(date, slot.varid);
+        }
+        for (const Slot& slot : planned)
+            mPrefetched.emplace(slot, slot.intervals == 0
+                                          ? mInterfaces->Daily().ReceiveSeekDateVarId(OleDate(slot.date))
+                                          : mInterfaces->Interval(slot.intervals).ReceiveSeekData());
+    } catch (const CodedError&) {
+        mPrefetched.clear();
+        return false;
+    }
+    return true;
+}
+
+FacilityWriter::Slot FacilityWriter::slotOf(const QString& varType, qint32 varid, const OleDate& datestamp) {
+    if (IsDailyType(varType))
+        return {0, varid, datestamp.datePart().days()};
+    return {VarTypeIntervalsPerDay(varType), varid, VarTypeSlotStart(datestamp, varType).days()};
+}
+
+std::optional<DataValue> FacilityWriter::seekSlot(const Slot& slot,
+                                                  const std::function<std::optional<DataValue>()>& seek) {
+    const auto prefetched = mPrefetched.find(slot);
+    return prefetched != mPrefetched.end() ? prefetched->second : seek();
+}
+
+bool FacilityWriter::CommitBatch() {
+    if (!mInBatch)
+        return true;
+    try {
+        mConnection->CommitTransaction();
+    } catch (const CodedError&) {
+        return false; // whether the commit landed is unknown: the caller aborts and redoes the batch
+    }
+    mInBatch = false;
+    mPrefetched.clear();
+    return true;
+}
+
+void FacilityWriter::AbortBatch() {
+    if (!mInBatch)
+        return;
+    mInBatch = false;
+    mPrefetched.clear();
+    mPlanned.clear();
+    if (!mConnection)
+        return;
+    if (mConnection->LostConnection()) {
+        // The next write finds the session gone through its probe and recovers as always.
+        mConnection->RollbackTransaction();
+        return;
+    }
+    // A failed pipeline leaves libpq with answers it will not give: a new session replaces it.
+    if (mConnection->backend() == DbBackend::Postgres) {
+        DestroyConnection();
+        return;
+    }
+    mConnection->RollbackTransaction();
+}
+
 bool FacilityWriter::WriteToTidewell(const QString& VarType, qint32 varid, const OleDate& Datestamp,
                                      double CurValue, const QString& TextValue, qint32 ApprovalLevel,
                                      const AdditionalInfo* AdditionalInfoHash) {
@@ -72,24 +170,28 @@ bool FacilityWriter::WriteToTidewell(const QString& VarType, qint32 varid, const
     if (mFacilID.isEmpty() || mLockDate == OleDate() || !ensureConnection())
         return false;
 
-    OleDate date;
+    const Slot slot = slotOf(VarType, varid, Datestamp);
+    const OleDate date(slot.date);
     bool written = false;
-    if (IsDailyType(VarType)) {
-        date = Datestamp.datePart();
+    if (slot.intervals == 0) {
         written = writeValue(
-            date, ApprovalLevel, [&] { return mInterfaces->Daily().SeekDateVarId(date, varid); },
-            [&] { mInterfaces->Daily().WriteData(date, varid, CurValue, TextValue, ApprovalLevel); });
+            date, ApprovalLevel,
+            [&] { return seekSlot(slot, [&] { return mInterfaces->Daily().SeekDateVarId(date, varid); }); },
+            [&] {
+                mPrefetched.erase(slot);
+                mInterfaces->Daily().WriteData(date, varid, CurValue, TextValue, ApprovalLevel);
+            });
     } else {
-        const qint32 intervals = VarTypeIntervalsPerDay(VarType);
-        date = VarTypeSlotStart(Datestamp, VarType);
-        if (!hasInterfaces(VarType, varid, intervals, date))
+        if (!hasInterfaces(VarType, varid, slot.intervals, date))
             return true;
+        const auto interval = [&]() -> IntervalData& { return mInterfaces->Interval(slot.intervals); };
         written = writeValue(
-            date, ApprovalLevel, [&] { return mInterfaces->Interval(intervals).SeekData(date, varid); },
+            date, ApprovalLevel,
+            [&] { return seekSlot(slot, [&] { return interval().SeekData(date, varid); }); },
             [&] {
                 gLogger->WriteLog(u"Writing DD Value to database."_s, 9);
-                mInterfaces->Interval(intervals).WriteData(date, date, varid, CurValue, TextValue,
-                                                           ApprovalLevel);
+                mPrefetched.erase(slot);
+                interval().WriteData(date, date, varid, CurValue, TextValue, ApprovalLevel);
             });
     }
 
@@ -100,7 +202,7 @@ bool FacilityWriter::WriteToTidewell(const QString& VarType, qint32 varid, const
                           u"during write of Additional Info Fields"_s,
                           9);
         // Writing the value again with its fields loses nothing; a refused row is reported.
-        if (connectionLost())
+        if (mInBatch || connectionLost())
             return false;
     }
     return written;
@@ -134,6 +236,8 @@ void FacilityWriter::resetWriteResults() {
 }
 
 bool FacilityWriter::ensureConnection() {
+    if (mInBatch)
+        return mConnection != nullptr; // probed when the batch began
     if (!mConnection && !openConnection())
         return false;
     // A connection that fails the probe stays until DestroyConnection.
@@ -171,6 +275,8 @@ bool FacilityWriter::connectionLost() {
 }
 
 bool FacilityWriter::settleFailure(const CodedError& error, const OleDate& date) {
+    if (mInBatch)
+        return false; // the batch is redone value by value, which tells the failure
     gLogger->WriteLog(QString::number(error.number()) + u" - "_s + error.text(), 0);
     if (connectionLost())
         return false;

@@ -1,18 +1,20 @@
 #pragma once
 
+#include "tidewell/DataValue.h"
 #include "util/HashTable.h"
 #include "util/OleDate.h"
 
 #include <QString>
 #include <QtGlobal>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class DbConnection;
 class FacilityDataInterfaces;
 class CodedError;
-struct DataValue;
 
 // Writes the values, comments and additional-info fields of an import into one Tidewell
 // facility. It never writes before the facility's lock date, never replaces a value approved
@@ -53,6 +55,23 @@ public:
     // Probes the facility connection with a query on approvalini.
     bool ConnectionAlive();
 
+    // A batch: the writes that follow go into one transaction without a probe before each; the
+    // first that fails (the database refused it, or the connection went) ends the call with false
+    // instead of being reported, so that the caller can redo the batch value by value. False: no
+    // batch (no usable connection, or a backend that takes no batches); nothing was started.
+    bool BeginBatch();
+    // False: the commit failed; the caller aborts the batch and redoes it.
+    bool CommitBatch();
+    // Undoes the batch's writes. A lost connection stays for the next write's probe to find.
+    void AbortBatch();
+    bool InBatch() const { return mInBatch; }
+    // In a batch on a connection that pipelines, the value seeks of the coming writes go out
+    // together before them: PlanSeek names one, PrefetchSeeks sends them all and keeps the
+    // answers, which the writes use until they write the slot themselves. False: the batch failed.
+    bool SeeksAhead() const;
+    void PlanSeek(const QString& VarType, qint32 varid, const OleDate& Datestamp);
+    bool PrefetchSeeks();
+
     // False: nothing could be written (no facility or lock date, no usable connection, the
     // connection lost on the way); the caller destroys the connection, waits and calls again.
     // True: written or refused (by the lock date, the approval level or the database for the
@@ -66,6 +85,18 @@ public:
                             const QString& Comment);
 
 private:
+    // A value's slot: intervals per day (0 for daily values), variable and day number.
+    struct Slot {
+        qint32 intervals;
+        qint32 varid;
+        double date;
+        auto operator<=>(const Slot&) const = default;
+    };
+    static Slot slotOf(const QString& varType, qint32 varid, const OleDate& datestamp);
+    // The prefetched answer for the slot, else the seek's.
+    std::optional<DataValue> seekSlot(const Slot& slot,
+                                      const std::function<std::optional<DataValue>()>& seek);
+
     // The four results that every write call starts from (a comment keeps the field counts).
     void resetWriteResults();
     // Opens the connection when there is none and probes it.
@@ -91,7 +122,10 @@ private:
     QString mFacilID = QStringLiteral("0");
     OleDate mLockDate;
     bool mTestMode = false;
+    bool mInBatch = false;
     std::unique_ptr<DbConnection> mConnection;
     QString mWriteAsUser;
     std::unique_ptr<FacilityDataInterfaces> mInterfaces;
+    std::vector<Slot> mPlanned;
+    std::map<Slot, std::optional<DataValue>> mPrefetched;
 };

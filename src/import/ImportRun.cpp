@@ -24,6 +24,7 @@
 
 #include <QElapsedTimer>
 #include <QTime>
+#include <climits>
 
 using namespace Qt::StringLiterals;
 
@@ -140,22 +141,91 @@ bool ImportRun::importFacility(const QString& facility) {
     ReportActivity(u"Loaded "_s + QString::number(mSource->RecordCount()) + u" record(s) from source."_s, 0);
     mProgress->RecordsLoaded(mSource->RecordCount());
 
+    const qint32 batchSize = gConfig->Integer(u"TARGET\\WRITEBATCH\\SIZE"_s);
     qint32 number = 1;
-    for (; !mSource->EOF_LimsRec(); mSource->MoveNext_LimsRec(), ++number) {
-        if (mProgress->CancelRequested()) {
+    while (!mSource->EOF_LimsRec()) {
+        const Outcome outcome = batchSize > 1
+                                    ? writeBatch(number, batchSize, facility)
+                                    : writeRecords(number, {INT_MAX, mSource->RecordCount(), true}, facility);
+        if (outcome == Outcome::Failed)
+            return false;
+        if (outcome == Outcome::Cancelled) {
             ReportActivity(u"Import cancelled by user."_s, 0);
             mWriter.reset();
             return false;
         }
-        const LimsMatch* record = mSource->Get_LimsRec();
-        if (record && !writeRecord(*record, number, facility))
-            return false;
     }
     if (!mSource->HoldLastRundate() && mStoreLastRuns &&
         !lastRun.PersistLastRunDate(mGatherer->CollectorID(), facility, persisted))
         ReportActivity(u"WARNING : Unable to persist Last Run Date "_s + persisted.generalDate(), 0);
     mWriter.reset();
     return true;
+}
+
+ImportRun::Outcome ImportRun::writeRecords(qint32& number, const RecordLimits& limits,
+                                           const QString& facility) {
+    const qint32 firstWrite = mWriteCalls;
+    for (; !mSource->EOF_LimsRec() && mSource->Position() < limits.endPosition &&
+           mWriteCalls - firstWrite < limits.mostWrites;
+         mSource->MoveNext_LimsRec(), ++number) {
+        if (limits.cancellable && mProgress->CancelRequested())
+            return Outcome::Cancelled;
+        const LimsMatch* record = mSource->Get_LimsRec();
+        if (record && !writeRecord(*record, number, facility))
+            return Outcome::Failed;
+    }
+    return Outcome::Done;
+}
+
+ImportRun::Outcome ImportRun::writeBatch(qint32& number, qint32 size, const QString& facility) {
+    const qint32 start = mSource->Position();
+    const qint32 startNumber = number;
+    const Statistics before = mStats;
+    // The batch's lines wait for its commit: a batch redone value by value tells its own.
+    gLogger->Hold();
+    RecordLimits redo{size, mSource->RecordCount(), true};
+    bool cancelled = false;
+    // Without recovery attempts nothing is written at all, as value by value.
+    const bool attempts = gConfig->Integer(u"TARGET\\RECOVERY\\ATTEMPTS"_s) > 0;
+    if (attempts && mWriter->BeginBatch()) {
+        if (mWriter->SeeksAhead())
+            planSeeks(size, facility);
+        const Outcome outcome =
+            mWriter->PrefetchSeeks() ? writeRecords(number, redo, facility) : Outcome::Failed;
+        if (outcome != Outcome::Failed && mWriter->CommitBatch()) {
+            gLogger->Release();
+            return outcome;
+        }
+        mWriter->AbortBatch();
+        if (outcome == Outcome::Cancelled) {
+            // A cancel keeps what came before it: those records again, without asking again.
+            redo = {INT_MAX, mSource->Position(), false};
+            cancelled = true;
+        }
+    }
+    gLogger->Discard();
+    mSource->MoveTo(start);
+    number = startNumber;
+    mStats = before;
+    const Outcome outcome = writeRecords(number, redo, facility);
+    return cancelled && outcome == Outcome::Done ? Outcome::Cancelled : outcome;
+}
+
+void ImportRun::planSeeks(qint32 mostValues, const QString& facility) {
+    const qint32 start = mSource->Position();
+    gLogger->Hold(); // the writes tell the matching's lines
+    qint32 planned = 0;
+    for (; !mSource->EOF_LimsRec() && planned < mostValues; mSource->MoveNext_LimsRec()) {
+        const LimsMatch* record = mSource->Get_LimsRec();
+        LimsMatchFinder finder;
+        if (!record || !finder.MatchExists(*mCatalogue, *record, facility))
+            continue;
+        for (; !finder.EOF_(); finder.MoveNext(), ++planned)
+            if (const VariableCatalogue::Record variable = finder.CurrentTypeVarRec())
+                mWriter->PlanSeek(variable->gVarType(), variable->gID(), record->LimsCollectedDate);
+    }
+    gLogger->Discard();
+    mSource->MoveTo(start);
 }
 
 bool ImportRun::writeRecord(const LimsMatch& record, qint32 number, const QString& facility) {
@@ -206,6 +276,9 @@ bool ImportRun::TXT_Query() {
 }
 
 bool ImportRun::writeWithRecovery(const std::function<bool()>& write) {
+    ++mWriteCalls;
+    if (mWriter->InBatch())
+        return write(); // a failure ends the batch, which is then redone value by value
     return withRecovery(u"TARGET"_s, u"Tidewell"_s, u"Tidewell"_s, mStats.targetConnectionFailures, [&] {
         if (write())
             return true;
@@ -297,7 +370,7 @@ void ImportRun::recordWrite(const VariableRecord& variable, const QString& kind,
     if (mWriter->PerformedLogicalWrite) {
         ++mStats.logicalWrites;
         ReportActivity(line, 0);
-        if (!isComment)
+        if (!isComment && !gLogger->Defer([this] { mProgress->ValueWritten(); }))
             mProgress->ValueWritten();
         const qint16 fields = mWriter->PerformedAINFOfieldsLogicalWrite;
         if (!isComment && fields > 0) {

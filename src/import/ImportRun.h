@@ -49,7 +49,21 @@ public:
 private:
     using FieldTable = HashTable<QString>;
 
+    enum class Outcome { Done, Cancelled, Failed };
+    struct RecordLimits {
+        qint32 mostWrites;  // write calls (values and comments)
+        qint32 endPosition; // the record to stop before
+        bool cancellable;   // asks the progress display before each record
+    };
+
     bool importFacility(const QString& facility);
+    // Writes the records from the cursor on within the limits; number counts the records.
+    Outcome writeRecords(qint32& number, const RecordLimits& limits, const QString& facility);
+    // Up to size writes in one batch of the writer; a batch that fails or cannot start is redone
+    // (or done) value by value, with the recovery of every value.
+    Outcome writeBatch(qint32& number, qint32 size, const QString& facility);
+    // Names to the writer the slots that the values of the coming records will seek.
+    void planSeeks(qint32 mostValues, const QString& facility);
     // Why the facility cannot be imported at all; empty when it can.
     QString unimportable(const QString& facility) const;
     void leaveOut(const QString& facility, const QString& reason);
@@ -86,6 +100,7 @@ private:
     // The collector's write-as user, named in the audit columns of this run's writes.
     QString mWriteAsUser;
     Statistics mStats;
+    qint32 mWriteCalls = 0;
     double mRunStart = 0;
     double mLastReadSeconds = 0; // of the last read that went to the source
 };

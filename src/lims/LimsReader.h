@@ -46,6 +46,9 @@ public:
     bool EOF_LimsRec() const { return mCursor >= mCount; }
     qint32 RecordCount() const { return mCount; }
     void MoveNext_LimsRec() { ++mCursor; }
+    // The cursor's place, to come back to (a batch of writes redone value by value).
+    qint32 Position() const { return mCursor; }
+    void MoveTo(qint32 position) { mCursor = position; }
     // The record at the cursor, valid until the next read; null at the end.
     const LimsMatch* Get_LimsRec() const;
 

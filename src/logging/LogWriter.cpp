@@ -74,9 +74,27 @@ void LogWriter::AssertVerbosity() {
              0);
 }
 
+void LogWriter::Release() {
+    if (mHolds.empty())
+        return;
+    const std::vector<std::function<void()>> held = std::move(mHolds.back());
+    mHolds.pop_back();
+    for (const std::function<void()>& action : held)
+        action();
+}
+
+bool LogWriter::Defer(const std::function<void()>& action) {
+    if (mHolds.empty())
+        return false;
+    mHolds.back().push_back(action);
+    return true;
+}
+
 void LogWriter::WriteLog(const QString& text, qint16 level) {
     level = std::clamp<qint16>(level, 0, 9);
     if (!mEnabled)
+        return;
+    if (level <= mVerbosity && Defer([this, text, level] { WriteLog(text, level); }))
         return;
     if (!mOpen)
         OpenLog();

@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 // The program's text log: one file per run and per calendar day, each line stamped with
 // the time of day, levels 0 (always) to 9 (most detailed), and removal of old files.
@@ -51,6 +52,18 @@ public:
     void setLineListener(std::function<void(const QString&)> listener) {
         mLineListener = std::move(listener);
     }
+    // While held, lines and deferred actions wait in their order; Release carries them out (into
+    // the hold around, if any), Discard drops them: a batch of writes that is redone value by
+    // value tells its own lines. Holds nest.
+    void Hold() { mHolds.emplace_back(); }
+    void Release();
+    void Discard() {
+        if (!mHolds.empty())
+            mHolds.pop_back();
+    }
+    // True when held: the action then waits for Release.
+    bool Defer(const std::function<void()>& action);
+
     // Tests replace the clock to cross midnight and clock hours.
     void setClock(Clock clock) { mClock = std::move(clock); }
 
@@ -81,4 +94,5 @@ private:
     QString mLsmFolder;
     QDateTime mLsmLastHour;
     std::function<void(const QString&)> mLineListener;
+    std::vector<std::vector<std::function<void()>>> mHolds;
 };

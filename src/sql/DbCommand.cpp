@@ -3,6 +3,7 @@
 #include "sql/DbConnection.h"
 #include "sql/DbError.h"
 #include "sql/DbPostgresProcedure.h"
+#include "sql/DbProcedure.h"
 #include "sql/DbSqliteProcedure.h"
 #include "sql/DbValues.h"
 #include "util/CodedError.h"
@@ -55,18 +56,37 @@ void DbCommand::setValue(const QString& name, const QVariant& value) {
 }
 
 void DbCommand::Execute() {
+    DbProcedure& call = procedure();
+    takeOutputs([&] { call.Execute(mParameters); });
+}
+
+void DbCommand::Send() {
+    procedure().Send(mParameters);
+}
+
+void DbCommand::Receive() {
+    DbProcedure& call = procedure();
+    takeOutputs([&] { call.Receive(mParameters); });
+}
+
+DbProcedure& DbCommand::procedure() {
     DbConnection& db = connection();
     db.RequireOpen();
     if (!mProcedure)
         mProcedure = makeProcedure();
-    const auto resetOutputs = [this] {
-        for (DbParameter& p : mParameters)
-            if (!p.isInput())
-                p.value = DbValues::NullOf(p.type);
-    };
+    return *mProcedure;
+}
+
+void DbCommand::resetOutputs() {
+    for (DbParameter& p : mParameters)
+        if (!p.isInput())
+            p.value = DbValues::NullOf(p.type);
+}
+
+void DbCommand::takeOutputs(const std::function<void()>& call) {
     resetOutputs();
     try {
-        mProcedure->Execute(mParameters);
+        call();
         for (DbParameter& p : mParameters) {
             if (p.isInput())
                 continue;
@@ -76,7 +96,7 @@ void DbCommand::Execute() {
             p.value = *std::move(typed);
         }
     } catch (const CodedError&) {
-        resetOutputs(); // nothing half-read survives a failed call
+        resetOutputs();
         throw;
     }
 }

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -30,6 +31,10 @@ public:
     // Null allowed. Throws CodedError when the value does not fit the parameter's type or size.
     void setValue(const QString& name, const QVariant& value);
     void Execute();
+    // Execute in two halves, for calls sent ahead of their answers (a PostgreSQL pipeline): Send
+    // goes out with the values set now; Receive takes the outputs of the oldest call sent.
+    void Send();
+    void Receive();
     // An output after the call, as its type holds it (qint32, double, OleDate, QString), or null.
     QVariant Value(const QString& name) const;
     std::optional<OleDate> DateValue(const QString& name) const;
@@ -43,6 +48,10 @@ private:
     const DbParameter& parameter(const QString& name) const;
     DbParameter& parameter(const QString& name);
     std::unique_ptr<DbProcedure> makeProcedure();
+    DbProcedure& procedure();
+    void resetOutputs();
+    // Runs the call (or its second half) and types the outputs; nothing half-read survives a failure.
+    void takeOutputs(const std::function<void()>& call);
 
     DbConnection* mConnection;
     QString mName;

@@ -4,6 +4,7 @@
 #include "sql/DbConnectionString.h"
 #include "sql/DbDriverSettings.h"
 #include "sql/DbValues.h"
+#include "sql/PgPipeline.h"
 #include "util/CodedError.h"
 
 #include <QFileInfo>
@@ -83,6 +84,7 @@ DbConnection::DbConnection()
     : mName(u"k47105-db-"_s % QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
 
 DbConnection::~DbConnection() {
+    mPipeline.reset();
     release(true);
     Close();
 }
@@ -128,6 +130,7 @@ void DbConnection::Open() {
     }
     try {
         applyCommandTimeout();
+        applySqliteJournal();
     } catch (const CodedError&) {
         Close();
         throw;
@@ -139,7 +142,23 @@ void DbConnection::applyCommandTimeout() {
         Run(u"SET statement_timeout = "_s % QString::number(qint64(mCommandTimeoutS) * 1000));
 }
 
+void DbConnection::applySqliteJournal() {
+    if (mBackend != DbBackend::Sqlite)
+        return;
+    // The stand-ins are created in WAL mode; a file made before that is switched on first use.
+    // A file that cannot switch (read-only) keeps its journal: the check must not stop a read.
+    QSqlQuery mode = Run(u"PRAGMA journal_mode"_s);
+    const bool wal = mode.next() && mode.value(0).toString().compare(u"wal"_s, Qt::CaseInsensitive) == 0;
+    mode.finish(); // the mode cannot change while a statement runs
+    if (!wal)
+        QSqlQuery(mDatabase).exec(u"PRAGMA journal_mode = WAL"_s);
+    // With the log, NORMAL syncs at checkpoints only; a crash of the program loses nothing committed.
+    Run(u"PRAGMA synchronous = NORMAL"_s);
+}
+
 void DbConnection::Close() {
+    mPipeline.reset();
+    mPipelineWanted = false;
     release(false);
     mKeptQueries.clear();
     if (!mDatabase.isValid())
@@ -163,6 +182,7 @@ DbBackend DbConnection::backend() const {
 
 QSqlQuery DbConnection::Run(const QString& sql, const QVariantList& values) {
     RequireOpen();
+    StepAsideFromPipeline();
     QSqlQuery query(mDatabase);
     query.setForwardOnly(true);
     bool ok;
@@ -191,6 +211,7 @@ void DbConnection::RunKept(const QString& sql, const QVariantList& values,
         return;
     }
     RequireOpen();
+    StepAsideFromPipeline();
     constexpr qsizetype MostKeptQueries = 64;
     auto kept = mKeptQueries.find(sql);
     if (kept == mKeptQueries.end()) {
@@ -214,6 +235,48 @@ void DbConnection::RunKept(const QString& sql, const QVariantList& values,
         mKeptQueries.erase(kept);
         Fail(error);
     }
+}
+
+void DbConnection::BeginTransaction() {
+    RequireOpen();
+    if (!mDatabase.transaction())
+        Fail(mDatabase.lastError());
+}
+
+void DbConnection::CommitTransaction() {
+    RequireOpen();
+    EndPipeline();
+    if (!mDatabase.commit())
+        Fail(mDatabase.lastError());
+}
+
+void DbConnection::RollbackTransaction() {
+    mPipelineWanted = false;
+    if (IsOpen())
+        mDatabase.rollback();
+}
+
+void DbConnection::StartPipeline() {
+    mPipelineWanted = mBackend == DbBackend::Postgres;
+}
+
+void DbConnection::EndPipeline() {
+    mPipelineWanted = false;
+    StepAsideFromPipeline();
+}
+
+void DbConnection::StepAsideFromPipeline() {
+    if (mPipeline && mPipeline->Active())
+        mPipeline->Leave();
+}
+
+PgPipeline* DbConnection::Pipeline() {
+    if (!mPipelineWanted)
+        return nullptr;
+    if (!mPipeline)
+        mPipeline = std::make_unique<PgPipeline>(*this);
+    mPipeline->Enter();
+    return mPipeline.get();
 }
 
 void DbConnection::Fail(const QSqlError& error) {

@@ -10,6 +10,9 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <memory>
+
+class PgPipeline;
 
 class DbConnectionClient;
 class QSqlError;
@@ -49,6 +52,19 @@ public:
     // A query with values stays prepared for the next call with the same text (on PostgreSQL one
     // round trip instead of three); closing the connection drops the kept queries.
     void RunKept(const QString& sql, const QVariantList& values, const std::function<void(QSqlQuery&)>& read);
+    // A transaction around many statements; each throws CodedError when the database refuses.
+    void BeginTransaction();
+    void CommitTransaction();
+    // Undoes the transaction where the session still lives; never throws.
+    void RollbackTransaction();
+    // PostgreSQL: later procedure calls go out pipelined until EndPipeline (a commit ends it too).
+    // Statements that wait for their answer (QtSql's queries, a prepare) step aside: the pipeline
+    // is read to its end and entered again by the next call. Other backends run each call at once.
+    void StartPipeline();
+    void EndPipeline();
+    void StepAsideFromPipeline();
+    // The pipeline the next procedure call goes into, or null.
+    PgPipeline* Pipeline();
     // Records the failure in the error list and throws it.
     [[noreturn]] void Fail(const QSqlError& error);
     [[noreturn]] void Fail(int number, const QString& description);
@@ -63,6 +79,7 @@ public:
 
 private:
     void applyCommandTimeout();
+    void applySqliteJournal();
     void release(bool gone);
 
     QString mConnectionString;
@@ -74,4 +91,6 @@ private:
     QList<DbError> mErrors;
     QList<DbConnectionClient*> mClients;
     QHash<QString, QSqlQuery> mKeptQueries;
+    std::unique_ptr<PgPipeline> mPipeline;
+    bool mPipelineWanted = false;
 };

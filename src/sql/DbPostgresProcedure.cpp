@@ -1,6 +1,8 @@
 #include "sql/DbPostgresProcedure.h"
 
+#include "sql/DbConnection.h"
 #include "sql/DbValues.h"
+#include "sql/PgPipeline.h"
 
 #include <QStringList>
 
@@ -25,11 +27,41 @@ int inputCount(const QList<DbParameter>& parameters) {
 
 DbPostgresProcedure::DbPostgresProcedure(DbConnection& connection, const QString& name,
                                          const QList<DbParameter>& parameters)
-    : mStatement(connection, callText(name, parameters), inputCount(parameters))
+    : mConnection(connection)
+    , mStatement(connection, callText(name, parameters), inputCount(parameters))
+    , mHasOutputs(inputCount(parameters) < parameters.size())
     , mTexts(std::size_t(inputCount(parameters)))
     , mValues(mTexts.size()) {}
 
 void DbPostgresProcedure::Execute(QList<DbParameter>& parameters) {
+    writeInputs(parameters);
+    PgPipeline* pipeline = mConnection.Pipeline();
+    if (pipeline && !mHasOutputs) {
+        pipeline->Send(mStatement, mValues, false); // a write: its answer is only checked
+        return;
+    }
+    if (pipeline)
+        pipeline->Send(mStatement, mValues, true);
+    readOutputs(pipeline ? pipeline->Receive() : mStatement.Execute(mValues), parameters);
+}
+
+void DbPostgresProcedure::Send(const QList<DbParameter>& parameters) {
+    writeInputs(parameters);
+    pipeline().Send(mStatement, mValues, true);
+}
+
+void DbPostgresProcedure::Receive(QList<DbParameter>& parameters) {
+    readOutputs(pipeline().Receive(), parameters);
+}
+
+PgPipeline& DbPostgresProcedure::pipeline() {
+    PgPipeline* pipeline = mConnection.Pipeline();
+    if (!pipeline)
+        NoPipeline();
+    return *pipeline;
+}
+
+void DbPostgresProcedure::writeInputs(const QList<DbParameter>& parameters) {
     std::size_t input = 0;
     for (const DbParameter& parameter : parameters) {
         if (!parameter.isInput())
@@ -37,7 +69,9 @@ void DbPostgresProcedure::Execute(QList<DbParameter>& parameters) {
         QByteArray& text = mTexts[input];
         mValues[input++] = DbValues::WritePostgresText(parameter.value, text) ? text.constData() : nullptr;
     }
-    const PgResult result = mStatement.Execute(mValues);
+}
+
+void DbPostgresProcedure::readOutputs(const PgResult& result, QList<DbParameter>& parameters) {
     if (!mColumns)
         resolveColumns(result, parameters);
     const bool hasRow = result.rowCount() > 0;

@@ -1,6 +1,8 @@
 #include "sql/DbProcedure.h"
 
 #include "sql/DbConnection.h"
+#include "sql/DbError.h"
+#include "util/CodedError.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -8,6 +10,18 @@
 #include <QStringList>
 
 using namespace Qt::StringLiterals;
+
+void DbProcedure::Send(const QList<DbParameter>&) {
+    NoPipeline();
+}
+
+void DbProcedure::Receive(QList<DbParameter>&) {
+    NoPipeline();
+}
+
+void DbProcedure::NoPipeline() {
+    throw CodedError(DbError::GenericNumber, u"This connection cannot send calls ahead of their answers"_s);
+}
 
 void DbProcedure::TakeOutputs(const QSqlRecord& row, QList<DbParameter>& parameters) {
     for (DbParameter& parameter : parameters) {

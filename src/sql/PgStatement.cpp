@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-PGconn* handleOf(DbConnection& connection) {
+PGconn* openHandle(DbConnection& connection) {
     connection.RequireOpen();
     const QVariant handle = connection.database().driver()->handle();
     // Qt 6 names the handle's type after the struct behind libpq's typedef.
@@ -69,9 +69,10 @@ QByteArrayView PgResult::bytes(int row, int column) const {
 
 PgStatement::PgStatement(DbConnection& connection, const QString& sql, int parameterCount)
     : mConnection(connection)
-    , mHandle(handleOf(connection))
+    , mHandle(openHandle(connection))
     , mName(nextStatementName())
     , mParameterCount(parameterCount) {
+    connection.StepAsideFromPipeline(); // preparing waits for the server's answer
     PGresult* result =
         PQprepare(mHandle, mName.constData(), sql.toUtf8().constData(), parameterCount, nullptr);
     if (!result || !succeeded(result))
@@ -89,6 +90,7 @@ PgStatement::~PgStatement() {
 
 PgResult PgStatement::Execute(std::span<const char* const> values) {
     Q_ASSERT(int(values.size()) == mParameterCount);
+    mConnection.StepAsideFromPipeline(); // a statement run on its own waits for its answer
     PGresult* result =
         PQexecPrepared(mHandle, mName.constData(), mParameterCount, values.data(), nullptr, nullptr, 0);
     if (!result || !succeeded(result))
@@ -96,11 +98,25 @@ PgResult PgStatement::Execute(std::span<const char* const> values) {
     return PgResult(result);
 }
 
+void PgStatement::Send(std::span<const char* const> values) {
+    Q_ASSERT(int(values.size()) == mParameterCount);
+    if (!PQsendQueryPrepared(mHandle, mName.constData(), mParameterCount, values.data(), nullptr, nullptr, 0))
+        fail(nullptr, u"Unable to send statement"_s);
+}
+
+pg_conn* PgStatement::HandleOf(DbConnection& connection) {
+    return openHandle(connection);
+}
+
 void PgStatement::fail(pg_result* result, const QString& what) {
+    Fail(mConnection, mHandle, result, what);
+}
+
+void PgStatement::Fail(DbConnection& connection, pg_conn* handle, pg_result* result, const QString& what) {
     // The same error QtSql's driver reports: the server's message, and its SQLSTATE as the code.
-    const QString message = QString::fromUtf8(PQerrorMessage(mHandle));
+    const QString message = QString::fromUtf8(PQerrorMessage(handle));
     const QString state =
         result ? QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QString();
     PQclear(result);
-    mConnection.Fail(QSqlError(u"QPSQL: "_s % what, message, QSqlError::StatementError, state));
+    connection.Fail(QSqlError(u"QPSQL: "_s % what, message, QSqlError::StatementError, state));
 }

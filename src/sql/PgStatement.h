@@ -43,6 +43,15 @@ public:
 
     // One NUL-terminated text per parameter, or nullptr for null.
     PgResult Execute(std::span<const char* const> values);
+    // Sends the statement without waiting for its answer (pipeline mode, see PgPipeline).
+    void Send(std::span<const char* const> values);
+
+    // The libpq connection behind a QtSql PostgreSQL connection; throws CodedError.
+    static pg_conn* HandleOf(DbConnection& connection);
+    // Fails through the connection with libpq's error and the result's SQLSTATE, as QtSql's
+    // driver reports it; clears the result.
+    [[noreturn]] static void Fail(DbConnection& connection, pg_conn* handle, pg_result* result,
+                                  const QString& what);
 
 private:
     [[noreturn]] void fail(pg_result* result, const QString& what);

@@ -53,10 +53,29 @@ void DailyData::Connect(DbConnection& connection) {
 }
 
 std::optional<DataValue> DailyData::SeekDateVarId(const OleDate& date, qint32 varId) {
+    DbCommand& call = boundSeek(date, varId);
+    call.Execute();
+    return seekResult(call, date);
+}
+
+void DailyData::SendSeekDateVarId(const OleDate& date, qint32 varId) {
+    boundSeek(date, varId).Send();
+}
+
+std::optional<DataValue> DailyData::ReceiveSeekDateVarId(const OleDate& date) {
+    DbCommand& call = command(mSeek);
+    call.Receive();
+    return seekResult(call, date);
+}
+
+DbCommand& DailyData::boundSeek(const OleDate& date, qint32 varId) {
     DbCommand& call = command(mSeek);
     call.setValue(u"varid_2"_s, varId);
     call.setValue(u"datestamp_1"_s, QVariant::fromValue(date));
-    call.Execute();
+    return call;
+}
+
+std::optional<DataValue> DailyData::seekResult(const DbCommand& call, const OleDate& date) {
     std::optional<DataValue> found = DataValue::Read(call, SeekOutputs);
     mNoMatch = !found.has_value();
     if (found)

@@ -26,6 +26,9 @@ public:
     void WriteAsUser(const QString& user) { mWriteAsUser = user; }
     // The value of the day; its dateStamp is the date asked for.
     std::optional<DataValue> SeekDateVarId(const OleDate& date, qint32 varId);
+    // SeekDateVarId in two halves, for seeks sent ahead in a pipeline; answers come in the order sent.
+    void SendSeekDateVarId(const OleDate& date, qint32 varId);
+    std::optional<DataValue> ReceiveSeekDateVarId(const OleDate& date);
     void deletedtbl(const OleDate& date, qint32 varId);
     void WriteData(const OleDate& date, qint32 varId, double value, const QString& textValue, qint32 status);
     void SetForced(const OleDate& date, qint32 varId, qint32 forced);
@@ -37,6 +40,8 @@ public:
 private:
     QString mWriteAsUser;
     DbCommand& command(const std::unique_ptr<DbCommand>& prepared) const;
+    DbCommand& boundSeek(const OleDate& date, qint32 varId);
+    std::optional<DataValue> seekResult(const DbCommand& call, const OleDate& date);
 
     bool mNoMatch = true;
     std::unique_ptr<DbCommand> mSeek;

@@ -185,13 +185,28 @@ std::optional<IntervalData::Comment> IntervalData::SeekComment(const OleDate& sl
 }
 
 std::optional<DataValue> IntervalData::SeekData(const OleDate& slotStart, qint32 varId) {
+    DbCommand& call = boundSeek(slotStart, varId);
+    call.Execute();
+    return seekResult(DataValue::Read(call, SeekOutputs));
+}
+
+void IntervalData::SendSeekData(const OleDate& slotStart, qint32 varId) {
+    boundSeek(slotStart, varId).Send();
+}
+
+std::optional<DataValue> IntervalData::ReceiveSeekData() {
+    DbCommand& call = command(mSeek);
+    call.Receive();
+    return seekResult(DataValue::Read(call, SeekOutputs));
+}
+
+DbCommand& IntervalData::boundSeek(const OleDate& slotStart, qint32 varId) {
     DbCommand& call = command(mSeek);
     call.setValue(u"datestamp_1"_s, QVariant::fromValue(slotStart));
     call.setValue(u"varid_2"_s, varId);
     call.setValue(u"slotstarttime"_s, QVariant::fromValue(slotStart));
     call.setValue(u"slotendtime"_s, QVariant::fromValue(slotEnd(slotStart)));
-    call.Execute();
-    return seekResult(DataValue::Read(call, SeekOutputs));
+    return call;
 }
 
 void IntervalData::DeleteData(const OleDate& slotStart, qint32 varId) {

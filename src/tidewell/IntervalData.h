@@ -40,6 +40,9 @@ public:
     // No match (nullopt) when the slot has no comment or an empty one.
     std::optional<Comment> SeekComment(const OleDate& slotStart, qint32 varId);
     std::optional<DataValue> SeekData(const OleDate& slotStart, qint32 varId);
+    // SeekData in two halves, for seeks sent ahead in a pipeline; answers come in the order sent.
+    void SendSeekData(const OleDate& slotStart, qint32 varId);
+    std::optional<DataValue> ReceiveSeekData();
     void DeleteData(const OleDate& slotStart, qint32 varId);
     void WriteData(const OleDate& slotStart, const OleDate& dateStamp, qint32 varId, double value,
                    const QString& textValue, qint32 status);
@@ -65,6 +68,7 @@ private:
     QString mWriteAsUser;
     OleDate slotEnd(const OleDate& slotStart) const;
     DbCommand& command(const std::unique_ptr<DbCommand>& prepared) const;
+    DbCommand& boundSeek(const OleDate& slotStart, qint32 varId);
     std::optional<DataValue> seekResult(std::optional<DataValue> found);
 
     qint32 mIntervalsPerDay = -1;

@@ -25,7 +25,7 @@ void expectValues(const Configuration& cfg, std::initializer_list<Expected> expe
 TEST(ConfigKeyDefinitionsTest, CommonKeysComputeTheirDatesFromNow) {
     Configuration cfg;
     DefineCommonKeys(cfg, QDateTime(QDate(2024, 3, 1), QTime(0, 30, 15)), u"k47105"_s);
-    EXPECT_EQ(cfg.Keys().size(), 58);
+    EXPECT_EQ(cfg.Keys().size(), 60);
     expectValues(cfg,
                  {
                      {u"OPTIONS"_s, {}},
@@ -39,6 +39,7 @@ TEST(ConfigKeyDefinitionsTest, CommonKeysComputeTheirDatesFromNow) {
                      {u"OPTIONS\\NOIU\\LIMITFACILITY"_s, {}},
                      {u"SOURCE\\CACHE\\LIMIT_BY_BYTES_SETPOINT"_s, u"483840"_s},
                      {u"TARGET\\RECOVERY\\SECONDS"_s, u"10"_s},
+                     {u"TARGET\\WRITEBATCH\\SIZE"_s, u"500"_s},
                      {u"TIDEWELL\\TIDEWELL_CONNECTION_DATASOURCE"_s, u"type_in_name_of_your_datasource"_s},
                      {u"TIDEWELL\\R7_INDIRECT_TYPE"_s, u"FALSE"_s},
                  });

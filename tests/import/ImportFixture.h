@@ -81,14 +81,20 @@ protected:
         gLogger->setLineListener([this](const QString& line) { logLines << line; });
         InstallWindows(&windows);
 
-        StandInTidewell::Options options;
-        options.collector = QString::number(Collector);
-        tidewell = MakeStandInTidewell(GetParam(), FacilityList(), options);
-        ASSERT_TRUE(tidewell->IsReady());
         StandInTidewell::Options limsOnly;
         limsOnly.lims = true;
         lims = std::make_unique<SqliteTidewell>(QStringList{}, limsOnly);
         ASSERT_TRUE(lims->IsReady());
+        MakeTidewell();
+    }
+
+    // A new stand-in Tidewell (the one before goes first), configured, with the symbols.
+    void MakeTidewell() {
+        tidewell.reset();
+        StandInTidewell::Options options;
+        options.collector = QString::number(Collector);
+        tidewell = MakeStandInTidewell(GetParam(), FacilityList(), options);
+        ASSERT_TRUE(tidewell->IsReady());
         facility = tidewell->FacilityKey(QStringLiteral("PLANT1"));
         Configure();
         Tidewell(

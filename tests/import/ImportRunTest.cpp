@@ -428,6 +428,8 @@ TEST_P(ImportRunTest, ALostSessionGoesThroughRecoveryAndLosesNothing) {
     if (GetParam() != DbBackend::Postgres)
         GTEST_SKIP() << "only a server can end a session";
     gConfig->item(u"TARGET\\RECOVERY\\SECONDS"_s, u"0"_s);
+    // Value by value: a batch tells its values once committed (WriteBatchTest kills inside one).
+    gConfig->item(u"TARGET\\WRITEBATCH\\SIZE"_s, u"0"_s);
     SessionKillingWindows killing([this] {
         Facility(u"SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
                  u"AND pid <> pg_backend_pid()"_s);
@@ -457,6 +459,7 @@ public:
 TEST_P(ImportRunTest, ACancelStopsTheRunBetweenRecordsAsFailed) {
     CancellingWindows cancelling;
     InstallWindows(&cancelling);
+    gConfig->item(u"TARGET\\WRITEBATCH\\SIZE"_s, u"0"_s); // values are told once their batch is committed
 
     EXPECT_EQ(Import(false, RangeStart, RangeEnd), ImportOutcome::Failed);
     const QStringList& lines = cancelling.lines;

@@ -116,6 +116,36 @@ TEST(DbConnection, CommandsAndRowsOutliveTheirConnectionSafely) {
     EXPECT_TRUE(QtWarnings::messages().isEmpty()) << qPrintable(QtWarnings::messages().join(u'\n'));
 }
 
+// A SQLite file made with the rollback journal is switched to the write-ahead log when opened:
+// a reader then reads the last commit while a writer's transaction is open, instead of failing.
+TEST(DbConnection, SqliteOpensInWriteAheadLogModeSoReadersNeverWaitForTheWriter) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile empty(dir.path() + u"/PLANT1.db"_s);
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    const QString connectionString =
+        u"Provider=SQLite;Data Source="_s + dir.path() + u";Initial Catalog=PLANT1"_s;
+    DbConnection writer;
+    writer.setConnectionString(connectionString);
+    writer.Open();
+    QSqlQuery mode = writer.Run(u"PRAGMA journal_mode"_s);
+    ASSERT_TRUE(mode.next());
+    EXPECT_EQ(mode.value(0).toString(), u"wal"_s);
+    mode.finish();
+    DbRecordset::Execute(writer, u"CREATE TABLE t (v INTEGER)"_s);
+    DbRecordset::Execute(writer, u"INSERT INTO t VALUES (1)"_s);
+
+    writer.BeginTransaction();
+    DbRecordset::Execute(writer, u"INSERT INTO t VALUES (2)"_s);
+    DbConnection reader;
+    reader.setConnectionString(connectionString);
+    reader.Open();
+    EXPECT_EQ(DbRecordset::Open(reader, u"SELECT * FROM t"_s).RecordCount(), 1);
+    writer.CommitTransaction();
+    EXPECT_EQ(DbRecordset::Open(reader, u"SELECT * FROM t"_s).RecordCount(), 2);
+}
+
 // What a failure says about the session, on each driver: a statement refused for what it asks
 // (too long, a duplicate key, a raised error, a missing table) leaves the session usable; a
 // session that the server ends is lost.
