@@ -36,6 +36,10 @@ private:
         if (modal && modal->isVisible()) {
             mTimer.stop();
             mAnswered = true;
+            // Mnemonics and shortcuts reach only the active window, and on a busy machine the
+            // window becomes active some time after it is shown.
+            modal->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(modal)) << "the modal window never became active";
             mAction(modal);
         } else if (mDeadline.hasExpired()) {
             mTimer.stop();
@@ -57,7 +61,10 @@ inline QList<std::function<void(QWidget*)>> CancellingWaysOut(const QString& can
             ASSERT_TRUE(cancel);
             QSignalSpy clicked(cancel, &QAbstractButton::clicked);
             QTest::keyClick(window, Qt::Key_C, Qt::AltModifier);
-            EXPECT_TRUE(clicked.wait());
+            const bool wasClicked = clicked.wait();
+            EXPECT_TRUE(wasClicked) << "Alt+C did not click Cancel";
+            if (!wasClicked)
+                window->close(); // fail, never hang in the window's exec()
         },
         [](QWidget* window) { QTest::keyClick(window, Qt::Key_Escape); },
         [](QWidget* window) { window->close(); },
