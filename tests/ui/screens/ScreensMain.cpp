@@ -5,15 +5,24 @@
 #include "app/ProgramStartup.h"
 #include "config/Configuration.h"
 #include "core/ProcessObjects.h"
+#include "model/VariableDetails.h"
+#include "model/VariableGatherer.h"
+#include "sql/DbConnection.h"
+#include "tidewell/ConnectionRoutines.h"
+#include "tidewell/PasswordDecoding.h"
+#include "tidewell/SuperUserCheck.h"
 #include "ui/AboutWindow.h"
 #include "ui/ConfigPasswordDialog.h"
 #include "ui/ConnectWindow.h"
+#include "ui/DateRangeDialog.h"
 #include "ui/GuiWindows.h"
 #include "ui/HelpViewer.h"
 #include "ui/ImportProgressDisplay.h"
 #include "ui/MainWindow.h"
 #include "ui/StandardMessageBox.h"
+#include "ui/SuperUserLoginDialog.h"
 #include "ui/ThemeIcons.h"
+#include "ui/VariablePickerDialog.h"
 #include "util/CodedError.h"
 
 #include <QAction>
@@ -57,6 +66,62 @@ std::unique_ptr<QWidget> mainWindowImporting(GuiWindows& windows) {
     return window;
 }
 
+OleDate nowAsDate() {
+    return OleDate::fromDateTime(Now);
+}
+
+// What a window reads from while it is open, kept until the window goes (children are deleted
+// after the window's own members).
+struct WindowInputs : QObject {
+    std::unique_ptr<DbConnection> root;
+    std::unique_ptr<PasswordDecoding> decoding;
+    std::unique_ptr<SuperUserCheck> check;
+    VariableGatherer gatherer;
+};
+
+// The demo's linked variables as an import gathers them; null without a Tidewell connection.
+std::unique_ptr<WindowInputs> openDemoTidewell() {
+    auto inputs = std::make_unique<WindowInputs>();
+    inputs->root = OpenSchemaOwnerConnection(false);
+    if (!inputs->root)
+        return nullptr;
+    inputs->gatherer.ReadTidewell(gConfig->Integer(u"TIDEWELL\\R7_SERVER_INTERFACE_ID"_s), *inputs->root);
+    return inputs;
+}
+
+std::unique_ptr<QWidget> ownInputs(std::unique_ptr<QWidget> window, std::unique_ptr<WindowInputs> inputs) {
+    inputs.release()->setParent(window.get());
+    return window;
+}
+
+std::unique_ptr<QWidget> variablePicker(GuiWindows&) {
+    std::unique_ptr<WindowInputs> inputs = openDemoTidewell();
+    if (!inputs)
+        return nullptr;
+    auto picker =
+        std::make_unique<VariablePickerDialog>(inputs->gatherer, ReadVariableDetails(inputs->gatherer));
+    return ownInputs(std::move(picker), std::move(inputs));
+}
+
+std::unique_ptr<QWidget> superUserLogin(GuiWindows&) {
+    std::unique_ptr<WindowInputs> inputs = openDemoTidewell();
+    if (!inputs)
+        return nullptr;
+    inputs->decoding = InstalledPasswordDecoding();
+    inputs->check = std::make_unique<SuperUserCheck>(*inputs->root, *inputs->decoding);
+    auto login = std::make_unique<SuperUserLoginDialog>(*inputs->check);
+    return ownInputs(std::move(login), std::move(inputs));
+}
+
+std::unique_ptr<QWidget> datePickerUtc(GuiWindows&) {
+    DateRangeUtcDialog::Zones zones;
+    zones.collectorOffsetMinutes = -300;
+    zones.interfaceOffsetMinutes = -240;
+    zones.collectorName = u"Central Standard Time"_s;
+    zones.interfaceName = u"Eastern Standard Time"_s;
+    return std::make_unique<DateRangeUtcDialog>(zones, nowAsDate);
+}
+
 const QList<Screen>& Screens() {
     static const QList<Screen> screens{
         {u"main-window"_s, mainWindowAfterTestImport},
@@ -68,6 +133,10 @@ const QList<Screen>& Screens() {
          [](GuiWindows&) -> std::unique_ptr<QWidget> {
              return StandardMessageBox::Build(nullptr, {u"Saved successfully"_s, 64, u"k47105"_s, {}}, {});
          }},
+        {u"date-picker"_s, [](GuiWindows&) { return std::make_unique<DateRangeDialog>(nowAsDate); }},
+        {u"date-picker-utc"_s, datePickerUtc},
+        {u"variable-picker"_s, variablePicker},
+        {u"super-user-login"_s, superUserLogin},
         {u"help"_s,
          [](GuiWindows&) {
              auto viewer = std::make_unique<HelpViewer>();
@@ -141,7 +210,7 @@ int main(int argc, char** argv) {
     for (const Screen& screen : Screens()) {
         const std::unique_ptr<QWidget> window = screen.make(windows);
         const QString path = out + u'/' + screen.name + u".png"_s;
-        if (save(*window, path)) {
+        if (window && save(*window, path)) {
             std::printf("%s\n", qPrintable(path));
         } else {
             std::fprintf(stderr, "Could not save %s\n", qPrintable(path));
