@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -57,6 +58,9 @@ void ResetProcessState() {
 }
 
 void ReportActivity(const QString& text, qint16 level) {
+    // A line above the verbosity is neither shown nor logged: nothing to hold for a batch either.
+    if (gLogger && gLogger->Verbosity() < std::clamp<qint16>(level, 0, 9))
+        return;
     if (gLogger && gLogger->Defer([text, level] { ReportActivity(text, level); }))
         return;
     if (gWindows && gLogger && gLogger->Verbosity() >= level) {

@@ -42,6 +42,13 @@ QString writeLine(const QString& kind, const OleDate& date, const VariableRecord
            u':' % QString::number(variable.gNumber()) % u'\t' % variable.gName() % u'\t' % text;
 }
 
+void reportMatchCount(qint32 count, qint32 number) {
+    if (gLogger->Verbosity() >= 3) // built for every matched record, shown only when asked for
+        ReportActivity(u"Found "_s + QString::number(count) + u" variables matching source record #"_s +
+                           QString::number(number),
+                       3);
+}
+
 } // namespace
 
 ImportRun::ImportRun() = default;
@@ -178,6 +185,12 @@ ImportRun::Outcome ImportRun::writeRecords(qint32& number, const RecordLimits& l
 }
 
 ImportRun::Outcome ImportRun::writeBatch(qint32& number, qint32 size, const QString& facility) {
+    const Outcome outcome = writePlannedBatch(number, size, facility);
+    mPlannedMatches.clear();
+    return outcome;
+}
+
+ImportRun::Outcome ImportRun::writePlannedBatch(qint32& number, qint32 size, const QString& facility) {
     const qint32 start = mSource->Position();
     const qint32 startNumber = number;
     const Statistics before = mStats;
@@ -213,46 +226,76 @@ ImportRun::Outcome ImportRun::writeBatch(qint32& number, qint32 size, const QStr
 
 void ImportRun::planSeeks(qint32 mostValues, const QString& facility) {
     const qint32 start = mSource->Position();
+    // A traced match tells its lines where the write matches again.
+    const bool keepMatches = gLogger->Verbosity() < LimsMatchFinder::TraceLevel;
+    mPlannedFrom = start;
+    mPlannedMatches.clear();
     gLogger->Hold(); // the writes tell the matching's lines
     qint32 planned = 0;
     for (; !mSource->EOF_LimsRec() && planned < mostValues; mSource->MoveNext_LimsRec()) {
         const LimsMatch* record = mSource->Get_LimsRec();
         LimsMatchFinder finder;
-        if (!record || !finder.MatchExists(*mCatalogue, *record, facility))
-            continue;
-        for (; !finder.EOF_(); finder.MoveNext(), ++planned)
-            if (const VariableCatalogue::Record variable = finder.CurrentTypeVarRec())
-                mWriter->PlanSeek(variable->gVarType(), variable->gID(), record->LimsCollectedDate);
+        RecordMatch match{-1, {}};
+        if (record && finder.MatchExists(*mCatalogue, *record, facility))
+            match = matchOf(finder);
+        for (const VariableCatalogue::Record& variable : match.variables) {
+            mWriter->PlanSeek(variable->gVarType(), variable->gID(), record->LimsCollectedDate);
+            ++planned;
+        }
+        if (keepMatches)
+            mPlannedMatches.push_back(std::move(match));
     }
     gLogger->Discard();
     mSource->MoveTo(start);
 }
 
 bool ImportRun::writeRecord(const LimsMatch& record, qint32 number, const QString& facility) {
+    const qint32 planned = mSource->Position() - mPlannedFrom;
+    if (planned >= 0 && planned < qint32(mPlannedMatches.size())) {
+        const RecordMatch& match = mPlannedMatches[std::size_t(planned)];
+        return match.count < 0 || writeMatch(record, number, match);
+    }
     LimsMatchFinder finder;
     if (!finder.MatchExists(*mCatalogue, record, facility))
         return true;
-    if (gLogger->Verbosity() >= 3) // built for every matched record, shown only when asked for
-        ReportActivity(u"Found "_s + QString::number(finder.RecordCount()) +
-                           u" variables matching source record #"_s + QString::number(number),
-                       3);
+    reportMatchCount(finder.RecordCount(), number);
     for (; !finder.EOF_(); finder.MoveNext()) {
         const VariableCatalogue::Record variable = finder.CurrentTypeVarRec();
         if (!variable)
             continue;
         const QVariant result = finder.getCustomResult();
-        if (result.isNull())
-            continue;
-        const OleDate date =
-            VarTypeFunctions::VarTypeSlotStart(record.LimsCollectedDate, variable->gVarType());
-        const QString status = record.LimsResultStatus.toString();
-        const qint32 approval =
-            (status.isEmpty() || status == u"1"_s) ? variable->gDataApproval() : status.toInt();
-        if (!WriteValue(result, record.LIMSResultComment, *variable, date, record.LimsUnits.toString(),
-                        record.LimsAINFO, approval))
+        if (!result.isNull() && !writeToVariable(record, *variable, result))
             return false;
     }
     return true;
+}
+
+ImportRun::RecordMatch ImportRun::matchOf(LimsMatchFinder& finder) {
+    RecordMatch match{finder.RecordCount(), {}};
+    for (; !finder.EOF_(); finder.MoveNext())
+        if (VariableCatalogue::Record variable = finder.CurrentTypeVarRec())
+            match.variables.push_back(std::move(variable));
+    return match;
+}
+
+bool ImportRun::writeMatch(const LimsMatch& record, qint32 number, const RecordMatch& match) {
+    reportMatchCount(match.count, number);
+    if (record.LimsResult.isNull())
+        return true;
+    for (const VariableCatalogue::Record& variable : match.variables)
+        if (!writeToVariable(record, *variable, record.LimsResult))
+            return false;
+    return true;
+}
+
+bool ImportRun::writeToVariable(const LimsMatch& record, const VariableRecord& variable,
+                                const QVariant& result) {
+    const OleDate date = VarTypeFunctions::VarTypeSlotStart(record.LimsCollectedDate, variable.gVarType());
+    const QString status = record.LimsResultStatus.toString();
+    const qint32 approval =
+        (status.isEmpty() || status == u"1"_s) ? variable.gDataApproval() : status.toInt();
+    return WriteValue(result, record.LIMSResultComment, variable, date, record.LimsUnits.toString(),
+                      record.LimsAINFO, approval);
 }
 
 bool ImportRun::TXT_Query() {

@@ -8,11 +8,13 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class FacilityWriter;
 class LimsMatch;
 class VariableCatalogue;
 class VariableRecord;
+class LimsMatchFinder;
 class UnitConverter;
 class VariableGatherer;
 class LimsReader;
@@ -62,12 +64,21 @@ private:
     // Up to size writes in one batch of the writer; a batch that fails or cannot start is redone
     // (or done) value by value, with the recovery of every value.
     Outcome writeBatch(qint32& number, qint32 size, const QString& facility);
+    Outcome writePlannedBatch(qint32& number, qint32 size, const QString& facility);
     // Names to the writer the slots that the values of the coming records will seek.
     void planSeeks(qint32 mostValues, const QString& facility);
     // Why the facility cannot be imported at all; empty when it can.
     QString unimportable(const QString& facility) const;
     void leaveOut(const QString& facility, const QString& reason);
     bool writeRecord(const LimsMatch& record, qint32 number, const QString& facility);
+    // The variables of the facility that receive the record, as the finder walks them.
+    struct RecordMatch {
+        qint32 count = 0; // the finder's count, which names variables the catalogue may lack
+        std::vector<std::shared_ptr<VariableRecord>> variables;
+    };
+    static RecordMatch matchOf(LimsMatchFinder& finder);
+    bool writeMatch(const LimsMatch& record, qint32 number, const RecordMatch& match);
+    bool writeToVariable(const LimsMatch& record, const VariableRecord& variable, const QVariant& result);
     bool TXT_Query();
     bool WriteValue(const QVariant& result, const QString& comment, const VariableRecord& variable,
                     const OleDate& date, const QString& sourceUnit,
@@ -101,6 +112,10 @@ private:
     QString mWriteAsUser;
     Statistics mStats;
     qint32 mWriteCalls = 0;
+    // The matches planSeeks found, by record position from mPlannedFrom (count -1: not matched),
+    // so that the batch's writes do not match every record again.
+    qint32 mPlannedFrom = 0;
+    std::vector<RecordMatch> mPlannedMatches;
     double mRunStart = 0;
     double mLastReadSeconds = 0; // of the last read that went to the source
 };

@@ -7,16 +7,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qint16 TraceLevel = 9;
-
 bool tracing() {
-    return gLogger && gLogger->Verbosity() >= TraceLevel;
+    return gLogger && gLogger->Verbosity() >= LimsMatchFinder::TraceLevel;
 }
 
 // The text is made only when traced: the finder runs for every record of every facility.
 template <typename Text> void trace(const Text& text) {
     if (tracing())
-        gLogger->WriteLog(QString(text), TraceLevel);
+        gLogger->WriteLog(QString(text), LimsMatchFinder::TraceLevel);
 }
 
 } // namespace
@@ -24,13 +22,12 @@ template <typename Text> void trace(const Text& text) {
 bool LimsMatchFinder::MatchExists(const VariableCatalogue& catalogue, const LimsMatch& match,
                                   const QString& aFacilID) {
     trace(u"Begin MatchExists"_s);
-    mResult = match.LimsResult;
     mCatalogue = &catalogue;
-    mFacilID = aFacilID;
-
     const QString result = catalogue.GetVarFromLocTest(aFacilID, match.LimsLocation, match.LimsTest);
     const bool found = !result.isEmpty();
     if (found) {
+        // Most records match none of a facility's variables: the result is taken only on a match.
+        mResult = match.LimsResult;
         mMatches.clear();
         for (const QString& entry : result.split(u'\t')) {
             if (mSeen.contains(entry))

@@ -13,6 +13,9 @@
 // MoveNext; every match receives the record's result text.
 class LimsMatchFinder {
 public:
+    // The log level of the finder's trace lines.
+    static constexpr qint16 TraceLevel = 9;
+
     bool MatchExists(const VariableCatalogue& catalogue, const LimsMatch& match, const QString& aFacilID);
     bool EOF_() const;
     void MoveNext();
@@ -25,7 +28,6 @@ public:
 private:
     QVariant mResult; // the record's result
     const VariableCatalogue* mCatalogue = nullptr;
-    QString mFacilID;
     QStringList mMatches;
     qint32 mCount = 0;
     qint32 mCursor = 0;
