@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <initializer_list>
 #include <vector>
 
 // Catalogue positions grouped by a tuple of field values, so that a search costs one lookup
@@ -18,7 +20,12 @@ public:
     void Add(const QString& tupleKey, qint32 position);
     // The positions of the tuple, ascending; empty when none.
     const std::vector<qint32>& Find(const QString& tupleKey) const;
+    // The positions of the tuple (facility, codes...), the codes upper-cased first when foldCase.
+    // The key is built in a kept buffer: this runs for every record of every facility.
+    const std::vector<qint32>& Find(QStringView facility, std::initializer_list<QStringView> codes,
+                                    bool foldCase) const;
 
 private:
     QHash<QString, std::vector<qint32>> mGroups;
+    mutable QString mProbe;
 };

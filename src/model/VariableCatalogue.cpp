@@ -120,26 +120,26 @@ VariableCatalogue::Record VariableCatalogue::GetVarRecord(const QString& facilId
 
 QString VariableCatalogue::GetVarFromLocTest(const QString& facilId, const QString& aLIMS_Loc,
                                              const QString& aLIMS_Test) const {
-    return resultString(matches(Finder::LocTest, facilId, foldAll({aLIMS_Loc, aLIMS_Test})));
+    return resultString(matches(Finder::LocTest, facilId, {aLIMS_Loc, aLIMS_Test}));
 }
 
 QString VariableCatalogue::GetVarFromLoc(const QString& facilId, const QString& aLIMS_Loc) const {
-    return resultString(matches(Finder::Loc, facilId, foldAll({aLIMS_Loc})));
+    return resultString(matches(Finder::Loc, facilId, {aLIMS_Loc}));
 }
 
 QString VariableCatalogue::GetVarFromLocTestL(const QString& facilId, const QString& aLIMS_Loc,
                                               const QString& aLIMS_TestL, const QString& aSeparator) const {
-    return resultString(matches(Finder::LocTestL, facilId, foldAll({aLIMS_Loc, aLIMS_TestL}), aSeparator));
+    return resultString(matches(Finder::LocTestL, facilId, {aLIMS_Loc, aLIMS_TestL}, aSeparator));
 }
 
 QString VariableCatalogue::GetVarFromLocTestUd1(const QString& facilId, const QString& aLIMS_Loc,
                                                 const QString& aLIMS_Test, const QString& aLIMS_Ud1) const {
-    return resultString(matches(Finder::LocTestUd1, facilId, foldAll({aLIMS_Loc, aLIMS_Test, aLIMS_Ud1})));
+    return resultString(matches(Finder::LocTestUd1, facilId, {aLIMS_Loc, aLIMS_Test, aLIMS_Ud1}));
 }
 
 QString VariableCatalogue::GetVarFromLocTestUd2(const QString& facilId, const QString& aLIMS_Loc,
                                                 const QString& aLIMS_Test, const QString& aLIMS_Ud2) const {
-    return resultString(matches(Finder::LocTestUd2, facilId, foldAll({aLIMS_Loc, aLIMS_Test, aLIMS_Ud2})));
+    return resultString(matches(Finder::LocTestUd2, facilId, {aLIMS_Loc, aLIMS_Test, aLIMS_Ud2}));
 }
 
 QString VariableCatalogue::GetVarFromLocTestLud1(const QString& facilId, const QString& aLIMS_Loc,
@@ -147,20 +147,21 @@ QString VariableCatalogue::GetVarFromLocTestLud1(const QString& facilId, const Q
                                                  const QString& aSeparator) const {
     if (aLIMS_Ud1.isEmpty())
         return resultString(
-            matches(Finder::LocTestLud1AnyUd1, facilId, foldAll({aLIMS_Loc, aLIMS_TestL}), aSeparator));
+            matches(Finder::LocTestLud1AnyUd1, facilId, {aLIMS_Loc, aLIMS_TestL}, aSeparator));
     return resultString(
-        matches(Finder::LocTestLud1, facilId, foldAll({aLIMS_Loc, aLIMS_TestL, aLIMS_Ud1}), aSeparator));
+        matches(Finder::LocTestLud1, facilId, {aLIMS_Loc, aLIMS_TestL, aLIMS_Ud1}, aSeparator));
 }
 
 QString VariableCatalogue::GetVarFromLocTestUd1Ud2(const QString& facilId, const QString& aLIMS_Loc,
                                                    const QString& aLIMS_Test, const QString& aLIMS_Ud1,
                                                    const QString& aLIMS_Ud2) const {
-    const QStringList codes = foldAll({aLIMS_Loc, aLIMS_Test, aLIMS_Ud1, aLIMS_Ud2});
-    const std::vector<qint32>& found = matches(Finder::LocTestUd1Ud2, facilId, codes);
+    const std::vector<qint32>& found =
+        matches(Finder::LocTestUd1Ud2, facilId, {aLIMS_Loc, aLIMS_Test, aLIMS_Ud1, aLIMS_Ud2});
     if (!tracing())
         return resultString(found);
 
     // The trace shows every variable of the facility as it is compared, in key order.
+    const QStringList codes = foldAll({aLIMS_Loc, aLIMS_Test, aLIMS_Ud1, aLIMS_Ud2});
     ReportActivity(u"GetVarFromLocTestUD1UD2: "_s + codes.join(u' '), TraceLevel);
     const QString compareLine = mIgnoreCase ? u"GetVarFromLocTestUD1UD2, IgnoreCase Compare to myRec: "_s
                                             : u"GetVarFromLocTestUD1UD2, MatchCase Compare to myRec: "_s;
@@ -182,8 +183,8 @@ QString VariableCatalogue::GetVarFromLocTestUd1Ud2Ud3(const QString& facilId, co
                                                       const QString& aLIMS_Test, const QString& aLIMS_Ud1,
                                                       const QString& aLIMS_Ud2,
                                                       const QString& aLIMS_Ud3) const {
-    return resultString(matches(Finder::LocTestUd1Ud2Ud3, facilId,
-                                foldAll({aLIMS_Loc, aLIMS_Test, aLIMS_Ud1, aLIMS_Ud2, aLIMS_Ud3})));
+    return resultString(
+        matches(Finder::LocTestUd1Ud2Ud3, facilId, {aLIMS_Loc, aLIMS_Test, aLIMS_Ud1, aLIMS_Ud2, aLIMS_Ud3}));
 }
 
 void VariableCatalogue::Reset(qint32 totalVariables) {
@@ -406,9 +407,9 @@ std::vector<QStringList> VariableCatalogue::recordTuples(Finder finder, const Va
 }
 
 const std::vector<qint32>& VariableCatalogue::matches(Finder finder, const QString& facilId,
-                                                      const QStringList& codes,
+                                                      std::initializer_list<QStringView> codes,
                                                       const QString& separator) const {
-    return index(finder, separator).Find(CatalogueIndex::TupleKey(facilId, codes));
+    return index(finder, separator).Find(facilId, codes, mIgnoreCase);
 }
 
 QString VariableCatalogue::resultString(const std::vector<qint32>& positions) const {

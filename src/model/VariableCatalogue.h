@@ -101,7 +101,9 @@ private:
     const CatalogueIndex& findOrBuildIndex(Finder finder, const QString& separator) const;
     std::vector<QStringList> recordTuples(Finder finder, const VariableRecord& record,
                                           const QString& separator) const;
-    const std::vector<qint32>& matches(Finder finder, const QString& facilId, const QStringList& codes,
+    // The codes are upper-cased here when the catalogue ignores case.
+    const std::vector<qint32>& matches(Finder finder, const QString& facilId,
+                                       std::initializer_list<QStringView> codes,
                                        const QString& separator = {}) const;
     QString resultString(const std::vector<qint32>& positions) const;
     void invalidate();

@@ -255,6 +255,12 @@ TEST_F(CatalogueMatchTest, IgnoreCaseFoldsCodesAndFields) {
     EXPECT_EQ(QSet<QString>(entries.begin(), entries.end()),
               (QSet<QString>{u"PLANT1~12"_s, u"PLANT1~40"_s, u"PLANT1~41"_s}));
     EXPECT_EQ(catalogue.GetVarFromLocTest(u"plant1"_s, u"LOC1"_s, u"PH"_s), QString());
+    // Beyond ASCII, upper case may change a code's length: ß is SS.
+    catalogue.AddRecord(makeRecord(u"PLANT3"_s, 7, {u"Straße"_s, u"pH"_s}));
+    for (const QString& location : {u"STRASSE"_s, u"straße"_s, u"Strasse"_s})
+        EXPECT_EQ(catalogue.GetVarFromLocTest(u"PLANT3"_s, location, u"Ph"_s), u"PLANT3~7"_s)
+            << location.toStdString();
+    EXPECT_EQ(catalogue.GetVarFromLocTest(u"PLANT3"_s, u"STRASS"_s, u"PH"_s), QString());
 }
 
 TEST_F(CatalogueMatchTest, SplitTestFindersTakeWholeElements) {
