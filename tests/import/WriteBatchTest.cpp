@@ -151,13 +151,14 @@ protected:
     }
 
     // A test-mode run and a real one into a fresh stand-in, writing in batches of batchSize
-    // (0: value by value); the real run shows its progress to the given windows.
-    Outcome ImportIntoFreshTidewell(int batchSize, RecordingWindows* progress = nullptr) {
+    // (0: value by value); the real run shows its progress to the given windows. Below the trace
+    // level a batch writes the matches it found when it planned its seeks.
+    Outcome ImportIntoFreshTidewell(int batchSize, qint16 verbosity, RecordingWindows* progress = nullptr) {
         MakeTidewell();
         PrepareFacility();
         gConfig->item(u"TARGET\\WRITEBATCH\\SIZE"_s, QString::number(batchSize));
         gConfig->item(u"TARGET\\RECOVERY\\SECONDS"_s, u"0"_s);
-        gLogger->Verbosity(9);
+        gLogger->Verbosity(verbosity);
         windows.lines.clear();
         logLines.clear();
         EXPECT_EQ(Import(true, RangeStart, RangeEnd), ImportOutcome::Succeeded);
@@ -206,20 +207,24 @@ protected:
 };
 
 TEST_P(WriteBatchTest, BatchesWriteWhatValueByValueWrites) {
-    const Outcome single = ImportIntoFreshTidewell(0);
-    // The data set reaches every rule: refusals by lock date, approval level and the database.
-    EXPECT_FALSE(single.lines.filter(u"Approval Level of Data (Or Lock Date) disallowed"_s).isEmpty());
-    EXPECT_FALSE(single.lines.filter(u"Tidewell refused the value of"_s).isEmpty());
-    EXPECT_FALSE(single.lines.filter(u"Tidewell refused the additional info of"_s).isEmpty());
-    EXPECT_FALSE(single.lines.filter(u"Wrote Comment"_s).isEmpty());
-    EXPECT_FALSE(single.tables.filter(u"DATATBL_I "_s).isEmpty());
+    for (const qint16 verbosity : {9, 3}) {
+        SCOPED_TRACE(verbosity);
+        const Outcome single = ImportIntoFreshTidewell(0, verbosity);
+        // The data set reaches every rule: refusals by lock date, approval level and the database.
+        EXPECT_FALSE(single.lines.filter(u"Approval Level of Data (Or Lock Date) disallowed"_s).isEmpty());
+        EXPECT_FALSE(single.lines.filter(u"Tidewell refused the value of"_s).isEmpty());
+        EXPECT_FALSE(single.lines.filter(u"Tidewell refused the additional info of"_s).isEmpty());
+        EXPECT_FALSE(single.lines.filter(u"Wrote Comment"_s).isEmpty());
+        EXPECT_FALSE(single.lines.filter(u"variables matching source record #"_s).isEmpty());
+        EXPECT_FALSE(single.tables.filter(u"DATATBL_I "_s).isEmpty());
 
-    for (const int size : {SmallBatch, 500}) {
-        SCOPED_TRACE(size);
-        const Outcome batched = ImportIntoFreshTidewell(size);
-        EXPECT_EQ(batched.tables, single.tables);
-        EXPECT_EQ(batched.lines, single.lines);
-        EXPECT_EQ(batched.log, single.log);
+        for (const int size : {SmallBatch, 500}) {
+            SCOPED_TRACE(size);
+            const Outcome batched = ImportIntoFreshTidewell(size, verbosity);
+            EXPECT_EQ(batched.tables, single.tables);
+            EXPECT_EQ(batched.lines, single.lines);
+            EXPECT_EQ(batched.log, single.log);
+        }
     }
 }
 
@@ -229,23 +234,27 @@ TEST_P(WriteBatchTest, BatchesWriteWhatValueByValueWrites) {
 TEST_P(WriteBatchTest, ASessionKilledBetweenOrInsideBatchesLosesNothing) {
     if (GetParam() != DbBackend::Postgres)
         GTEST_SKIP() << "only a server can end a session";
-    const Outcome clean = ImportIntoFreshTidewell(SmallBatch);
-    for (const int beforeRecord : {0, SmallBatch + 2}) {
-        SCOPED_TRACE(beforeRecord);
-        SessionKillingWindows killing(
-            [this] {
-                Facility(u"SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
-                         u"current_database() AND pid <> pg_backend_pid()"_s);
-            },
-            beforeRecord);
-        const Outcome killed = ImportIntoFreshTidewell(SmallBatch, &killing);
-        EXPECT_TRUE(killing.killed);
-        EXPECT_EQ(killed.tables, clean.tables);
-        for (const QString& prefix : {u"Wrote "_s, u"Tidewell refused"_s, u"Approval Level"_s})
-            EXPECT_EQ(Matching(killed.lines, prefix), Matching(clean.lines, prefix)) << prefix.toStdString();
-        EXPECT_EQ(Statistic(killed.lines, u"# of Logical Write Transactions"_s),
-                  Statistic(clean.lines, u"# of Logical Write Transactions"_s));
-        EXPECT_EQ(Statistic(killed.lines, u"# of Target Connection Failures"_s), u"1"_s);
+    for (const qint16 verbosity : {9, 3}) {
+        SCOPED_TRACE(verbosity);
+        const Outcome clean = ImportIntoFreshTidewell(SmallBatch, verbosity);
+        for (const int beforeRecord : {0, SmallBatch + 2}) {
+            SCOPED_TRACE(beforeRecord);
+            SessionKillingWindows killing(
+                [this] {
+                    Facility(u"SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+                             u"current_database() AND pid <> pg_backend_pid()"_s);
+                },
+                beforeRecord);
+            const Outcome killed = ImportIntoFreshTidewell(SmallBatch, verbosity, &killing);
+            EXPECT_TRUE(killing.killed);
+            EXPECT_EQ(killed.tables, clean.tables);
+            for (const QString& prefix : {u"Wrote "_s, u"Tidewell refused"_s, u"Approval Level"_s})
+                EXPECT_EQ(Matching(killed.lines, prefix), Matching(clean.lines, prefix))
+                    << prefix.toStdString();
+            EXPECT_EQ(Statistic(killed.lines, u"# of Logical Write Transactions"_s),
+                      Statistic(clean.lines, u"# of Logical Write Transactions"_s));
+            EXPECT_EQ(Statistic(killed.lines, u"# of Target Connection Failures"_s), u"1"_s);
+        }
     }
 }
 
