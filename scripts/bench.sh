@@ -136,12 +136,14 @@ run_import() {
     printf -v "values_$name" '%s' "$values"
     printf -v "wall_$name" '%s' "$wall"
     printf -v "rss_$name" '%s' "$rss"
-    # Reading is timed by the import itself; the rest of the run is matching and writing.
-    awk -v v="$values" -v w="$wall" -v r="$records" -v rr="$read_rate" -v e="$elapsed" -v m="$rss" -v c="$cpu" 'BEGIN {
-        rs = rr > 0 ? r / rr : 0
+    # Reading is timed by the import itself; the rest of the run is matching and writing. The
+    # statistics count the one shared read again for every facility, at its cost: one read's
+    # seconds are the statistics' reading time over the facilities.
+    awk -v v="$values" -v w="$wall" -v r="$records" -v rr="$read_rate" -v e="$elapsed" -v m="$rss" -v c="$cpu" -v f="$facility_count" 'BEGIN {
+        rs = rr > 0 ? r / rr / f : 0
         startup = w > e ? w - e : 0 # the elapsed time of the statistics is in whole seconds
         printf "   values written      %d in %.1f s wall: %.0f values/s\n", v, w, v / w
-        printf "   records read        %d: %.0f records/s while reading (%.1f s)\n", r, rr, rs
+        printf "   records read        %d once, counted for each of %d facilities: %.0f records/s while reading (%.1f s)\n", r / f, f, rr, rs
         printf "   time split          start-up and catalogue %.1f s, reading %.1f s, matching and writing %.1f s\n", startup, rs, e - rs
         if (e - rs > 0) printf "   writing alone       %.0f values/s\n", v / (e - rs)
         printf "   CPU of the import   %.1f s, %.0f %% of the wall time, %.1f us per value\n", c, 100 * c / w, (v > 0 ? 1e6 * c / v : 0)
