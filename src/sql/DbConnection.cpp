@@ -17,28 +17,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// SQLite result codes (the primary code, the low byte of an extended one) that tell of the
-// database file or its lock, not of the statement.
-bool isSqliteLoss(int code) {
-    constexpr int Busy = 5, Locked = 6, NoMemory = 7, ReadOnly = 8, IoError = 10, Corrupt = 11, Full = 13,
-                  CantOpen = 14, Protocol = 15, NotADatabase = 26;
-    switch (code & 0xff) {
-    case Busy:
-    case Locked:
-    case NoMemory:
-    case ReadOnly:
-    case IoError:
-    case Corrupt:
-    case Full:
-    case CantOpen:
-    case Protocol:
-    case NotADatabase:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The SQLSTATEs an ODBC error names: QtSql gives only native numbers as the code, and the
 // driver's messages carry the state in brackets or after "SQLSTATE".
 QStringList odbcStates(const QSqlError& error) {
@@ -58,7 +36,7 @@ bool meansLostConnection(DbBackend backend, const QSqlError& error, const QStrin
         // No SQLSTATE: libpq never got an answer from the server.
         return code.isEmpty() || DbError::IsLostSessionState(code);
     case DbBackend::Sqlite:
-        return isSqliteLoss(code.toInt());
+        return DbError::IsLostSqliteCode(code.toInt());
     case DbBackend::Odbc:
         return std::ranges::any_of(odbcStates(error), DbError::IsLostSessionState);
     case DbBackend::Unknown:
