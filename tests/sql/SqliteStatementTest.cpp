@@ -29,27 +29,44 @@ protected:
         mDb.Open();
     }
 
+    struct Rows {
+        QStringList names;
+        QList<QVariantList> values;
+    };
     // Every row of a query through QtSql's driver and through a statement.
-    QList<QVariantList> ReadWithQtSql(const QString& sql) {
-        QList<QVariantList> rows;
+    Rows ReadWithQtSql(const QString& sql) {
+        Rows rows;
         QSqlQuery query = mDb.Run(sql);
+        for (int column = 0; column < query.record().count(); ++column)
+            rows.names << query.record().fieldName(column);
         while (query.next()) {
             QVariantList row;
-            for (int column = 0; column < query.record().count(); ++column)
+            for (int column = 0; column < rows.names.size(); ++column)
                 row << query.value(column);
-            rows << row;
+            rows.values << row;
         }
         return rows;
     }
-    QList<QVariantList> ReadWithStatement(const QString& sql) {
+    Rows ReadWithStatement(const QString& sql) {
         SqliteStatement statement(mDb, sql);
         SqliteStatement::Run run(statement);
-        QList<QVariantList> rows;
+        Rows rows{statement.ColumnNames(), {}};
         while (run.Next()) {
             QVariantList row;
-            for (int column = 0; column < statement.ColumnNames().size(); ++column)
+            for (int column = 0; column < rows.names.size(); ++column)
                 row << run.Value(column);
-            rows << row;
+            rows.values << row;
+        }
+        return rows;
+    }
+    Rows ReadWithRecordset(const QString& sql) {
+        DbRecordset recordset = DbRecordset::Open(mDb, sql);
+        Rows rows{recordset.FieldNames(), {}};
+        for (; !recordset.EOF_(); recordset.MoveNext()) {
+            QVariantList row;
+            for (const QString& name : rows.names)
+                row << recordset.Field(name);
+            rows.values << row;
         }
         return rows;
     }
@@ -88,17 +105,23 @@ TEST_P(SqliteStatementRoundTripTest, StoresAndReadsAsQtSqlDoes) {
     }
     mDb.Run(u"INSERT INTO t (id, v) VALUES (?, ?)"_s, {2, trip.value});
 
-    const QString select = u"SELECT v, typeof(v) AS stored FROM t ORDER BY id"_s;
-    const QList<QVariantList> expected = ReadWithQtSql(select);
-    const QList<QVariantList> read = ReadWithStatement(select);
-    ASSERT_EQ(expected.size(), 2);
-    EXPECT_EQ(expected[0], expected[1]) << "stored differently";
-    ASSERT_EQ(read.size(), 2);
+    // An unnamed column is named after its text, without double quotes.
+    const QString select = u"SELECT v, typeof(v) AS stored, \"v\" IS NULL FROM t ORDER BY id"_s;
+    const Rows expected = ReadWithQtSql(select);
+    const Rows read = ReadWithStatement(select);
+    EXPECT_EQ(read.names, expected.names);
+    const Rows recordset = ReadWithRecordset(select);
+    EXPECT_EQ(recordset.names, expected.names);
+    EXPECT_EQ(recordset.values, read.values);
+    ASSERT_EQ(expected.values.size(), 2);
+    EXPECT_EQ(expected.values[0], expected.values[1]) << "stored differently";
+    ASSERT_EQ(read.values.size(), 2);
     for (int row = 0; row < 2; ++row) {
         SCOPED_TRACE(row);
-        EXPECT_EQ(read[row][0].metaType(), expected[row][0].metaType()) << read[row][0].typeName();
-        EXPECT_EQ(read[row][0].isNull(), expected[row][0].isNull());
-        EXPECT_EQ(read[row], expected[row]);
+        const QVariant& value = read.values[row][0];
+        EXPECT_EQ(value.metaType(), expected.values[row][0].metaType()) << value.typeName();
+        EXPECT_EQ(value.isNull(), expected.values[row][0].isNull());
+        EXPECT_EQ(read.values[row], expected.values[row]);
     }
 }
 

@@ -1,0 +1,31 @@
+#include "sql/DbConnection.h"
+#include "sql/DbRecordset.h"
+#include "sql/DbValues.h"
+#include "sql/SqliteStatement.h"
+
+using namespace Qt::StringLiterals;
+
+// QtSql's driver would build a record of the columns and a cache of variants for every row
+// first; the values come out the same (see SqliteStatement).
+DbRecordset DbRecordset::openSqlite(DbConnection& connection, const QString& sql,
+                                    const QVariantList& boundValues) {
+    connection.RequireOpen();
+    SqliteStatement statement(connection, sql);
+    if (statement.ParameterCount() != boundValues.size())
+        connection.Fail(DbError::GenericNumber, u"Parameter count mismatch"_s);
+    SqliteStatement::Run run(statement);
+    for (qsizetype index = 0; index < boundValues.size(); ++index)
+        run.Bind(int(index), DbValues::ForBinding(boundValues[index], DbBackend::Sqlite));
+    DbRecordset result;
+    result.mNames = statement.ColumnNames();
+    const qsizetype columns = result.mNames.size();
+    while (run.Next()) {
+        QVariantList row;
+        row.reserve(columns);
+        for (int column = 0; column < columns; ++column)
+            row.append(run.Value(column));
+        result.mRows.append(std::move(row));
+    }
+    result.mOpen = true;
+    return result;
+}
