@@ -5,6 +5,7 @@
 #include "sql/DbDriverSettings.h"
 #include "sql/DbValues.h"
 #include "sql/PgPipeline.h"
+#include "sql/SqliteStatement.h"
 #include "util/CodedError.h"
 
 #include <QFileInfo>
@@ -139,6 +140,7 @@ void DbConnection::Close() {
     mPipelineWanted = false;
     release(false);
     mKeptQueries.clear();
+    mKeptStatements.clear();
     if (!mDatabase.isValid())
         return;
     mDatabase.close();
@@ -179,6 +181,10 @@ QSqlQuery DbConnection::Run(const QString& sql, const QVariantList& values) {
     return query;
 }
 
+namespace {
+constexpr qsizetype MostKeptQueries = 64;
+}
+
 void DbConnection::RunKept(const QString& sql, const QVariantList& values,
                            const std::function<void(QSqlQuery&)>& read) {
     if (values.isEmpty()) {
@@ -190,7 +196,6 @@ void DbConnection::RunKept(const QString& sql, const QVariantList& values,
     }
     RequireOpen();
     StepAsideFromPipeline();
-    constexpr qsizetype MostKeptQueries = 64;
     auto kept = mKeptQueries.find(sql);
     if (kept == mKeptQueries.end()) {
         if (mKeptQueries.size() >= MostKeptQueries)
@@ -213,6 +218,16 @@ void DbConnection::RunKept(const QString& sql, const QVariantList& values,
         mKeptQueries.erase(kept);
         Fail(error);
     }
+}
+
+SqliteStatement& DbConnection::KeptSqliteStatement(const QString& sql) {
+    auto kept = mKeptStatements.find(sql);
+    if (kept == mKeptStatements.end()) {
+        if (qsizetype(mKeptStatements.size()) >= MostKeptQueries)
+            mKeptStatements.clear();
+        kept = mKeptStatements.emplace(sql, std::make_unique<SqliteStatement>(*this, sql)).first;
+    }
+    return *kept->second;
 }
 
 void DbConnection::BeginTransaction() {

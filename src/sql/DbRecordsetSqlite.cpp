@@ -3,6 +3,8 @@
 #include "sql/DbValues.h"
 #include "sql/SqliteStatement.h"
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 // QtSql's driver would build a record of the columns and a cache of variants for every row
@@ -10,7 +12,10 @@ using namespace Qt::StringLiterals;
 DbRecordset DbRecordset::openSqlite(DbConnection& connection, const QString& sql,
                                     const QVariantList& boundValues) {
     connection.RequireOpen();
-    SqliteStatement statement(connection, sql);
+    // A query with values is kept prepared for the next call, as RunKept keeps it on the others.
+    std::optional<SqliteStatement> own;
+    SqliteStatement& statement =
+        boundValues.isEmpty() ? own.emplace(connection, sql) : connection.KeptSqliteStatement(sql);
     if (statement.ParameterCount() != boundValues.size())
         connection.Fail(DbError::GenericNumber, u"Parameter count mismatch"_s);
     SqliteStatement::Run run(statement);

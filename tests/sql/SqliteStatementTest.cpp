@@ -200,8 +200,8 @@ TEST_F(SqliteStatementTest, AFailureReportsSqlitesErrorAndTheStatementRunsAgain)
     EXPECT_THROW(SqliteStatement(mDb, u"SELECT 1; SELECT 2"_s), CodedError);
 }
 
-// Statements kept by a procedure go when the connection closes, so that SQLite really closes the
-// file (its write-ahead log is folded back and removed); the reopened connection prepares anew.
+// Statements kept by a procedure or by the connection go when the connection closes, so that SQLite really
+// closes the file (its write-ahead log is folded back and removed); the reopened connection prepares anew.
 TEST_F(SqliteStatementTest, KeptStatementsLetTheConnectionCloseAndComeBackAfterReopening) {
     for (const QString& statement : {
              u"CREATE TABLE t (n INTEGER)"_s,
@@ -216,6 +216,7 @@ TEST_F(SqliteStatementTest, KeptStatementsLetTheConnectionCloseAndComeBackAfterR
     add.setValue(u"n"_s, 1);
     add.Execute();
     EXPECT_EQ(add.Value(u"rows"_s), QVariant(1));
+    EXPECT_EQ(DbRecordset::Open(mDb, u"SELECT count(*) AS n FROM t WHERE n = ?"_s, {1}).Field(u"n"_s), 1);
     const QString log = mDir.path() + u"/PLANT1.db-wal"_s;
     EXPECT_TRUE(QFile::exists(log));
     mDb.Close();
