@@ -45,27 +45,27 @@ SqliteStatement::SqliteStatement(DbConnection& connection, const QString& sql)
     , mHandle(HandleOf(connection)) {
     const auto bytes = int(sql.size() * qsizetype(sizeof(QChar)));
     const void* tail = nullptr;
-    if (sqlite3_prepare16_v3(mHandle, sql.utf16(), bytes, SQLITE_PREPARE_PERSISTENT, &mStatement, &tail) !=
+    if (sqlite3_prepare16_v3(mHandle, sql.utf16(), bytes, SQLITE_PREPARE_PERSISTENT, &mStmt, &tail) !=
         SQLITE_OK)
         fail(u"Unable to execute statement"_s);
     const auto used = static_cast<const char*>(tail) - reinterpret_cast<const char*>(sql.utf16());
     if (!fromUtf16(tail, int(bytes - used)).trimmed().isEmpty()) {
-        sqlite3_finalize(mStatement);
+        sqlite3_finalize(mStmt);
         mConnection.Fail(DbError{SQLITE_MISUSE, u"Unable to execute multiple statements at a time"_s,
                                  QString::number(SQLITE_MISUSE), false});
     }
-    if (!mStatement)
+    if (!mStmt)
         mConnection.Fail(DbError::GenericNumber, u"No query"_s);
-    for (int column = 0; column < sqlite3_column_count(mStatement); ++column)
-        mColumnNames << fromUtf16(sqlite3_column_name16(mStatement, column)).remove(u'"');
+    for (int column = 0; column < sqlite3_column_count(mStmt); ++column)
+        mColumnNames << fromUtf16(sqlite3_column_name16(mStmt, column)).remove(u'"');
 }
 
 SqliteStatement::~SqliteStatement() {
-    sqlite3_finalize(mStatement);
+    sqlite3_finalize(mStmt);
 }
 
 int SqliteStatement::ParameterCount() const {
-    return sqlite3_bind_parameter_count(mStatement);
+    return sqlite3_bind_parameter_count(mStmt);
 }
 
 int SqliteStatement::ColumnIndex(const QString& name) const {
@@ -76,12 +76,12 @@ int SqliteStatement::ColumnIndex(const QString& name) const {
 }
 
 SqliteStatement::Run::~Run() {
-    sqlite3_reset(mStatement.mStatement);
-    sqlite3_clear_bindings(mStatement.mStatement);
+    sqlite3_reset(mStatement.mStmt);
+    sqlite3_clear_bindings(mStatement.mStmt);
 }
 
 void SqliteStatement::Run::Bind(int parameter, const QVariant& value) {
-    sqlite3_stmt* statement = mStatement.mStatement;
+    sqlite3_stmt* statement = mStatement.mStmt;
     const int index = parameter + 1;
     int result = SQLITE_OK;
     if (bindsNull(value)) {
@@ -118,7 +118,7 @@ void SqliteStatement::Run::Bind(int parameter, const QVariant& value) {
 }
 
 bool SqliteStatement::Run::Next() {
-    switch (sqlite3_step(mStatement.mStatement)) {
+    switch (sqlite3_step(mStatement.mStmt)) {
     case SQLITE_ROW:
         return true;
     case SQLITE_DONE:
@@ -129,7 +129,7 @@ bool SqliteStatement::Run::Next() {
 }
 
 QVariant SqliteStatement::Run::Value(int column) const {
-    sqlite3_stmt* statement = mStatement.mStatement;
+    sqlite3_stmt* statement = mStatement.mStmt;
     switch (sqlite3_column_type(statement, column)) {
     case SQLITE_INTEGER:
         return QVariant(qint64(sqlite3_column_int64(statement, column)));
@@ -154,10 +154,10 @@ void SqliteStatement::Execute() {
 }
 
 bool SqliteStatement::TryExecute() {
-    int result = sqlite3_step(mStatement);
+    int result = sqlite3_step(mStmt);
     while (result == SQLITE_ROW)
-        result = sqlite3_step(mStatement);
-    sqlite3_reset(mStatement);
+        result = sqlite3_step(mStmt);
+    sqlite3_reset(mStmt);
     return result == SQLITE_DONE;
 }
 
@@ -176,8 +176,8 @@ void SqliteStatement::fail(const QString& what) {
     // The code and message as QtSql's driver reports them, the code with its extended part.
     const int code = sqlite3_extended_errcode(mHandle);
     const QString message = fromUtf16(sqlite3_errmsg16(mHandle));
-    if (mStatement)
-        sqlite3_reset(mStatement); // after reading the error: resetting sets it again
+    if (mStmt)
+        sqlite3_reset(mStmt); // after reading the error: resetting sets it again
     mConnection.Fail(DbError{code != 0 ? code : DbError::GenericNumber, message.isEmpty() ? what : message,
                              QString::number(code), DbError::IsLostSqliteCode(code)});
 }

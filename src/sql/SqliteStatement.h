@@ -66,6 +66,6 @@ private:
 
     DbConnection& mConnection;
     sqlite3* mHandle;
-    sqlite3_stmt* mStatement = nullptr;
+    sqlite3_stmt* mStmt = nullptr;
     QStringList mColumnNames;
 };
