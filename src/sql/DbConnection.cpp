@@ -5,6 +5,7 @@
 #include "sql/DbDriverSettings.h"
 #include "sql/DbValues.h"
 #include "sql/PgPipeline.h"
+#include "sql/SqliteStatement.h"
 #include "util/CodedError.h"
 
 #include <QFileInfo>
@@ -16,28 +17,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// SQLite result codes (the primary code, the low byte of an extended one) that tell of the
-// database file or its lock, not of the statement.
-bool isSqliteLoss(int code) {
-    constexpr int Busy = 5, Locked = 6, NoMemory = 7, ReadOnly = 8, IoError = 10, Corrupt = 11, Full = 13,
-                  CantOpen = 14, Protocol = 15, NotADatabase = 26;
-    switch (code & 0xff) {
-    case Busy:
-    case Locked:
-    case NoMemory:
-    case ReadOnly:
-    case IoError:
-    case Corrupt:
-    case Full:
-    case CantOpen:
-    case Protocol:
-    case NotADatabase:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // The SQLSTATEs an ODBC error names: QtSql gives only native numbers as the code, and the
 // driver's messages carry the state in brackets or after "SQLSTATE".
@@ -58,7 +37,7 @@ bool meansLostConnection(DbBackend backend, const QSqlError& error, const QStrin
         // No SQLSTATE: libpq never got an answer from the server.
         return code.isEmpty() || DbError::IsLostSessionState(code);
     case DbBackend::Sqlite:
-        return isSqliteLoss(code.toInt());
+        return DbError::IsLostSqliteCode(code.toInt());
     case DbBackend::Odbc:
         return std::ranges::any_of(odbcStates(error), DbError::IsLostSessionState);
     case DbBackend::Unknown:
@@ -161,6 +140,7 @@ void DbConnection::Close() {
     mPipelineWanted = false;
     release(false);
     mKeptQueries.clear();
+    mKeptStatements.clear();
     if (!mDatabase.isValid())
         return;
     mDatabase.close();
@@ -201,6 +181,10 @@ QSqlQuery DbConnection::Run(const QString& sql, const QVariantList& values) {
     return query;
 }
 
+namespace {
+constexpr qsizetype MostKeptQueries = 64;
+}
+
 void DbConnection::RunKept(const QString& sql, const QVariantList& values,
                            const std::function<void(QSqlQuery&)>& read) {
     if (values.isEmpty()) {
@@ -212,7 +196,6 @@ void DbConnection::RunKept(const QString& sql, const QVariantList& values,
     }
     RequireOpen();
     StepAsideFromPipeline();
-    constexpr qsizetype MostKeptQueries = 64;
     auto kept = mKeptQueries.find(sql);
     if (kept == mKeptQueries.end()) {
         if (mKeptQueries.size() >= MostKeptQueries)
@@ -235,6 +218,16 @@ void DbConnection::RunKept(const QString& sql, const QVariantList& values,
         mKeptQueries.erase(kept);
         Fail(error);
     }
+}
+
+SqliteStatement& DbConnection::KeptSqliteStatement(const QString& sql) {
+    auto kept = mKeptStatements.find(sql);
+    if (kept == mKeptStatements.end()) {
+        if (qsizetype(mKeptStatements.size()) >= MostKeptQueries)
+            mKeptStatements.clear();
+        kept = mKeptStatements.emplace(sql, std::make_unique<SqliteStatement>(*this, sql)).first;
+    }
+    return *kept->second;
 }
 
 void DbConnection::BeginTransaction() {

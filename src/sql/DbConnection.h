@@ -11,8 +11,10 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 
 class PgPipeline;
+class SqliteStatement;
 
 class DbConnectionClient;
 class QSqlError;
@@ -52,6 +54,9 @@ public:
     // A query with values stays prepared for the next call with the same text (on PostgreSQL one
     // round trip instead of three); closing the connection drops the kept queries.
     void RunKept(const QString& sql, const QVariantList& values, const std::function<void(QSqlQuery&)>& read);
+    // SQLite: the statement of that text, prepared on the first call and kept like RunKept's
+    // queries. Throws CodedError.
+    SqliteStatement& KeptSqliteStatement(const QString& sql);
     // A transaction around many statements; each throws CodedError when the database refuses.
     void BeginTransaction();
     void CommitTransaction();
@@ -91,6 +96,7 @@ private:
     QList<DbError> mErrors;
     QList<DbConnectionClient*> mClients;
     QHash<QString, QSqlQuery> mKeptQueries;
+    std::unordered_map<QString, std::unique_ptr<SqliteStatement>> mKeptStatements;
     std::unique_ptr<PgPipeline> mPipeline;
     bool mPipelineWanted = false;
 };

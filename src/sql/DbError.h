@@ -24,4 +24,7 @@ struct DbError {
     // SQLSTATEs of a lost session: class 08 (connection exception), a server shutting down or
     // ending the session (57P01..57P03), and ODBC's time-outs and disconnect warning.
     static bool IsLostSessionState(const QString& state);
+    // SQLite result codes (extended or not) that tell of the database file or its lock, not of
+    // the statement.
+    static bool IsLostSqliteCode(int code);
 };

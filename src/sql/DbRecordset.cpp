@@ -11,6 +11,8 @@
 using namespace Qt::StringLiterals;
 
 DbRecordset DbRecordset::Open(DbConnection& connection, const QString& sql, const QVariantList& boundValues) {
+    if (connection.backend() == DbBackend::Sqlite)
+        return openSqlite(connection, sql, boundValues);
     DbRecordset result;
     connection.RunKept(sql, boundValues, [&](QSqlQuery& query) {
         const QSqlRecord record = query.record();

@@ -35,6 +35,8 @@ public:
     void Close();
 
 private:
+    static DbRecordset openSqlite(DbConnection& connection, const QString& sql,
+                                  const QVariantList& boundValues);
     void requireOpen() const;
     void requireCurrent() const;
     qsizetype columnOf(const QString& name) const;

@@ -8,7 +8,7 @@
 
 #include <QRegularExpression>
 #include <QSqlError>
-#include <QSqlRecord>
+#include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 
@@ -28,6 +28,17 @@ QStringList splitBody(const QString& body) {
 
 } // namespace
 
+struct DbSqliteProcedure::Savepoint {
+    explicit Savepoint(DbConnection& connection)
+        : begin(connection, u"SAVEPOINT k47105_procedure"_s)
+        , release(connection, u"RELEASE k47105_procedure"_s)
+        , rollbackTo(connection, u"ROLLBACK TO k47105_procedure"_s) {}
+
+    SqliteStatement begin;
+    SqliteStatement release;
+    SqliteStatement rollbackTo;
+};
+
 DbSqliteProcedure::DbSqliteProcedure(DbConnection& connection, const QString& name,
                                      const QList<DbParameter>& parameters)
     : mConnection(connection) {
@@ -36,7 +47,13 @@ DbSqliteProcedure::DbSqliteProcedure(DbConnection& connection, const QString& na
         mConnection.Fail(DbError::GenericNumber, u"Stored procedure "_s % name % u" has an empty body"_s);
     for (const QString& statement : statements)
         prepare(name, statement, parameters);
+    // SQLite makes a single statement one change by itself.
+    if (mStatements.size() > 1)
+        mSavepoint = std::make_unique<Savepoint>(connection);
+    resolveOutputs(parameters);
 }
+
+DbSqliteProcedure::~DbSqliteProcedure() = default;
 
 QString DbSqliteProcedure::loadBody(const QString& name) {
     QSqlQuery query(mConnection.database());
@@ -58,48 +75,72 @@ void DbSqliteProcedure::prepare(const QString& name, const QString& text,
         mConnection.Fail(DbError::GenericNumber,
                          u"Stored procedure "_s % name %
                              u" holds several statements without a ;; line between them: "_s % text);
-    Statement statement{QSqlQuery(mConnection.database()), {}};
+    Statement statement{std::make_unique<SqliteStatement>(mConnection, parsed.sql), {}};
     for (const QString& placeholder : parsed.names) {
         const auto found = std::find_if(parameters.begin(), parameters.end(), [&](const DbParameter& p) {
             return p.isInput() && p.name.compare(placeholder, Qt::CaseInsensitive) == 0;
         });
         statement.parameterIndexes.append(found == parameters.end() ? -1 : found - parameters.begin());
     }
-    statement.query.setForwardOnly(true);
-    if (!statement.query.prepare(parsed.sql))
-        mConnection.Fail(statement.query.lastError());
     mStatements.push_back(std::move(statement));
 }
 
-void DbSqliteProcedure::Execute(QList<DbParameter>& parameters) {
-    mConnection.Run(u"SAVEPOINT k47105_procedure"_s);
-    QSqlRecord outputRow;
-    try {
-        runStatements(parameters, outputRow);
-    } catch (const CodedError&) {
-        for (const QString& undo : {u"ROLLBACK TO k47105_procedure"_s, u"RELEASE k47105_procedure"_s})
-            QSqlQuery(mConnection.database()).exec(undo);
-        throw;
-    }
-    mConnection.Run(u"RELEASE k47105_procedure"_s);
-    TakeOutputs(outputRow, parameters);
+void DbSqliteProcedure::resolveOutputs(const QList<DbParameter>& parameters) {
+    mOutputStatement = mStatements.size();
+    for (std::size_t index = mStatements.size(); index-- > 0;)
+        if (!mStatements[index].statement->ColumnNames().isEmpty()) {
+            mOutputStatement = index;
+            break;
+        }
+    mOutputColumns.assign(std::size_t(parameters.size()), -1);
+    if (mOutputStatement == mStatements.size())
+        return;
+    const SqliteStatement& outputs = *mStatements[mOutputStatement].statement;
+    for (qsizetype index = 0; index < parameters.size(); ++index)
+        if (!parameters[index].isInput())
+            mOutputColumns[std::size_t(index)] = outputs.ColumnIndex(parameters[index].name);
 }
 
-void DbSqliteProcedure::runStatements(const QList<DbParameter>& parameters, QSqlRecord& outputRow) {
-    for (Statement& statement : mStatements) {
-        QSqlQuery& query = statement.query;
-        for (qsizetype i = 0; i < statement.parameterIndexes.size(); ++i) {
-            const qsizetype index = statement.parameterIndexes[i];
-            query.bindValue(int(i), index < 0
-                                        ? QVariant()
-                                        : DbValues::ForBinding(parameters[index].value, DbBackend::Sqlite));
+void DbSqliteProcedure::Execute(QList<DbParameter>& parameters) {
+    if (!mSavepoint) {
+        runStatements(parameters);
+        return;
+    }
+    mSavepoint->begin.Execute();
+    try {
+        runStatements(parameters);
+    } catch (const CodedError&) {
+        // The failure is what the caller hears of; the undo's own outcome does not matter.
+        mSavepoint->rollbackTo.TryExecute();
+        mSavepoint->release.TryExecute();
+        throw;
+    }
+    mSavepoint->release.Execute();
+}
+
+void DbSqliteProcedure::runStatements(QList<DbParameter>& parameters) {
+    for (std::size_t index = 0; index < mStatements.size(); ++index) {
+        const Statement& statement = mStatements[index];
+        SqliteStatement::Run run(*statement.statement);
+        for (qsizetype mark = 0; mark < statement.parameterIndexes.size(); ++mark) {
+            const qsizetype parameter = statement.parameterIndexes[mark];
+            if (parameter >= 0) // a mark left unbound is null
+                run.Bind(int(mark), DbValues::ForBinding(parameters[parameter].value, DbBackend::Sqlite));
         }
-        if (!query.exec())
-            Fail(mConnection, query);
-        if (query.isSelect())
-            outputRow = query.next() ? query.record() : QSqlRecord();
-        if (query.lastError().isValid())
-            Fail(mConnection, query);
-        query.finish();
+        const bool hasRow = run.Next();
+        if (index == mOutputStatement)
+            takeOutputs(hasRow ? &run : nullptr, parameters);
+    }
+    if (mOutputStatement == mStatements.size())
+        takeOutputs(nullptr, parameters);
+}
+
+void DbSqliteProcedure::takeOutputs(const SqliteStatement::Run* row, QList<DbParameter>& parameters) const {
+    for (qsizetype index = 0; index < parameters.size(); ++index) {
+        DbParameter& parameter = parameters[index];
+        if (parameter.isInput())
+            continue;
+        const int column = mOutputColumns[std::size_t(index)];
+        parameter.value = row && column >= 0 ? row->Value(column) : QVariant();
     }
 }
