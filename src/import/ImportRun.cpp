@@ -199,7 +199,7 @@ ImportRun::Outcome ImportRun::writePlannedBatch(qint32& number, qint32 size, con
     RecordLimits redo{size, mSource->RecordCount(), true};
     bool cancelled = false;
     // Without recovery attempts nothing is written at all, as value by value.
-    const bool attempts = gConfig->Integer(u"TARGET\\RECOVERY\\ATTEMPTS"_s) > 0;
+    const bool attempts = recoveryAttempts(u"TARGET"_s) > 0;
     if (attempts && mWriter->BeginBatch()) {
         if (mWriter->SeeksAhead())
             planSeeks(size, facility);
@@ -332,7 +332,7 @@ bool ImportRun::writeWithRecovery(const std::function<bool()>& write) {
 
 bool ImportRun::withRecovery(const QString& group, const QString& peer, const QString& system,
                              qint32& failures, const std::function<bool()>& attempt) {
-    const qint32 attempts = gConfig->Integer(group + u"\\RECOVERY\\ATTEMPTS"_s);
+    const qint32 attempts = recoveryAttempts(group);
     const QString secondsKey = group + u"\\RECOVERY\\SECONDS"_s;
     for (qint32 number = 1; number <= attempts; ++number) {
         if (attempt())
@@ -355,6 +355,13 @@ bool ImportRun::withRecovery(const QString& group, const QString& peer, const QS
     }
     ReportActivity(u"Unable to connect to "_s + peer + u"."_s, 0);
     return false;
+}
+
+qint32 ImportRun::recoveryAttempts(const QString& group) {
+    auto known = mRecoveryAttempts.constFind(group);
+    if (known == mRecoveryAttempts.cend())
+        known = mRecoveryAttempts.insert(group, gConfig->Integer(group + u"\\RECOVERY\\ATTEMPTS"_s));
+    return *known;
 }
 
 bool ImportRun::WriteValue(const QVariant& result, const QString& comment, const VariableRecord& variable,

@@ -4,6 +4,7 @@
 #include "model/AdditionalInfoMap.h"
 #include "util/OleDate.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -90,6 +91,8 @@ private:
     // system names the database in the retry line that every verbosity shows.
     bool withRecovery(const QString& group, const QString& peer, const QString& system, qint32& failures,
                       const std::function<bool()>& attempt);
+    // <group>\RECOVERY\ATTEMPTS, read once a run: every write asks for it.
+    qint32 recoveryAttempts(const QString& group);
     void recordWrite(const VariableRecord& variable, const QString& kind, const QString& text,
                      bool isComment);
     static void reportRefusal(const QString& what, const VariableRecord& variable, const OleDate& slot,
@@ -112,6 +115,7 @@ private:
     QString mWriteAsUser;
     Statistics mStats;
     qint32 mWriteCalls = 0;
+    QHash<QString, qint32> mRecoveryAttempts;
     // The matches planSeeks found, by record position from mPlannedFrom (count -1: not matched),
     // so that the batch's writes do not match every record again.
     qint32 mPlannedFrom = 0;
