@@ -4,6 +4,7 @@
 #include "sql/DbConnectionString.h"
 #include "sql/DbDriverSettings.h"
 #include "sql/DbValues.h"
+#include "sql/OdbcRows.h"
 #include "sql/PgPipeline.h"
 #include "util/CodedError.h"
 
@@ -16,6 +17,9 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The most queries a connection keeps prepared of each kind; past that it starts afresh.
+constexpr std::size_t MostKeptQueries = 64;
 
 // SQLite result codes (the primary code, the low byte of an extended one) that tell of the
 // database file or its lock, not of the statement.
@@ -161,6 +165,7 @@ void DbConnection::Close() {
     mPipelineWanted = false;
     release(false);
     mKeptQueries.clear();
+    mKeptOdbcRows.clear(); // their statements go before the connection
     if (!mDatabase.isValid())
         return;
     mDatabase.close();
@@ -212,10 +217,9 @@ void DbConnection::RunKept(const QString& sql, const QVariantList& values,
     }
     RequireOpen();
     StepAsideFromPipeline();
-    constexpr qsizetype MostKeptQueries = 64;
     auto kept = mKeptQueries.find(sql);
     if (kept == mKeptQueries.end()) {
-        if (mKeptQueries.size() >= MostKeptQueries)
+        if (std::size_t(mKeptQueries.size()) >= MostKeptQueries)
             mKeptQueries.clear();
         QSqlQuery query(mDatabase);
         query.setForwardOnly(true);
@@ -235,6 +239,17 @@ void DbConnection::RunKept(const QString& sql, const QVariantList& values,
         mKeptQueries.erase(kept);
         Fail(error);
     }
+}
+
+OdbcRows& DbConnection::KeptOdbcRows(const QString& sql) {
+    RequireOpen();
+    auto kept = mKeptOdbcRows.find(sql);
+    if (kept == mKeptOdbcRows.end()) {
+        if (mKeptOdbcRows.size() >= MostKeptQueries)
+            mKeptOdbcRows.clear();
+        kept = mKeptOdbcRows.emplace(sql, std::make_unique<OdbcRows>(*this, sql)).first;
+    }
+    return *kept->second;
 }
 
 void DbConnection::BeginTransaction() {

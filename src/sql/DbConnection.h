@@ -11,7 +11,9 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 
+class OdbcRows;
 class PgPipeline;
 
 class DbConnectionClient;
@@ -52,6 +54,8 @@ public:
     // A query with values stays prepared for the next call with the same text (on PostgreSQL one
     // round trip instead of three); closing the connection drops the kept queries.
     void RunKept(const QString& sql, const QVariantList& values, const std::function<void(QSqlQuery&)>& read);
+    // ODBC: the query kept for this text as RunKept keeps them, read without QtSql (see OdbcRows).
+    OdbcRows& KeptOdbcRows(const QString& sql);
     // A transaction around many statements; each throws CodedError when the database refuses.
     void BeginTransaction();
     void CommitTransaction();
@@ -91,6 +95,7 @@ private:
     QList<DbError> mErrors;
     QList<DbConnectionClient*> mClients;
     QHash<QString, QSqlQuery> mKeptQueries;
+    std::unordered_map<QString, std::unique_ptr<OdbcRows>> mKeptOdbcRows;
     std::unique_ptr<PgPipeline> mPipeline;
     bool mPipelineWanted = false;
 };
