@@ -112,6 +112,7 @@ void DbConnection::Open() {
     if (settings.backend == DbBackend::Sqlite && !QFileInfo(settings.sqliteFile).isFile())
         Fail(DbError::GenericNumber, u"SQLite database file not found: "_s % settings.sqliteFile);
 
+    mReadsOdbcRows = settings.backend == DbBackend::Odbc && settings.bindsColumns;
     mDatabase = QSqlDatabase::addDatabase(settings.driver, mName);
     if (!mDatabase.isValid()) {
         Close();

@@ -54,7 +54,9 @@ public:
     // A query with values stays prepared for the next call with the same text (on PostgreSQL one
     // round trip instead of three); closing the connection drops the kept queries.
     void RunKept(const QString& sql, const QVariantList& values, const std::function<void(QSqlQuery&)>& read);
-    // ODBC: the query kept for this text as RunKept keeps them, read without QtSql (see OdbcRows).
+    // ODBC: the query kept for this text as RunKept keeps them, read without QtSql (see OdbcRows),
+    // where the driver binds columns.
+    bool ReadsOdbcRows() const { return mReadsOdbcRows; }
     OdbcRows& KeptOdbcRows(const QString& sql);
     // A transaction around many statements; each throws CodedError when the database refuses.
     void BeginTransaction();
@@ -96,6 +98,7 @@ private:
     QList<DbConnectionClient*> mClients;
     QHash<QString, QSqlQuery> mKeptQueries;
     std::unordered_map<QString, std::unique_ptr<OdbcRows>> mKeptOdbcRows;
+    bool mReadsOdbcRows = false;
     std::unique_ptr<PgPipeline> mPipeline;
     bool mPipelineWanted = false;
 };

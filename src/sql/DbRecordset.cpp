@@ -17,7 +17,7 @@ DbRecordset::DbRecordset(QStringList names, QList<QVariantList> rows)
     , mRows(std::move(rows)) {}
 
 DbRecordset DbRecordset::Open(DbConnection& connection, const QString& sql, const QVariantList& boundValues) {
-    if (connection.backend() == DbBackend::Odbc && OdbcRows::Binds(boundValues))
+    if (connection.ReadsOdbcRows() && OdbcRows::Binds(boundValues))
         return OdbcRows::Read(connection, sql, boundValues);
     DbRecordset result;
     connection.RunKept(sql, boundValues, [&](QSqlQuery& query) {
