@@ -212,7 +212,8 @@ bool OdbcRows::fetchRows(QList<QVariantList>& rows) {
             return true;
         if (!SQL_SUCCEEDED(fetched))
             fail();
-        const int count = mRowsPerFetch > 1 ? int(mFetched) : 1;
+        // A driver that took the size yet fetched without saying how many rows fetched one.
+        const int count = mRowsPerFetch > 1 ? int(std::max<SQLULEN>(mFetched, 1)) : 1;
         if (widenForOverflow(count))
             return false;
         for (int row = 0; row < count; ++row) {
