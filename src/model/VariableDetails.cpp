@@ -5,13 +5,12 @@
 #include "model/VariableGatherer.h"
 #include "model/VariableRecord.h"
 #include "sql/DbConnection.h"
+#include "sql/DbRecordset.h"
 #include "tidewell/ConnectionRoutines.h"
 #include "tidewell/TidewellConnections.h"
 #include "util/VarTypeFunctions.h"
 
 #include <QHash>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 using namespace Qt::StringLiterals;
 
@@ -30,14 +29,10 @@ QString decimalsText(const QVariant& value) {
 
 // paths: location id -> path, for the facility; many variables share a location.
 void readDetails(VariableDetails& row, DbConnection& facility, QHash<QString, QString>& paths) {
-    QSqlRecord found;
-    facility.RunKept(DetailsSql, {row.varId}, [&found](QSqlQuery& query) {
-        if (query.next())
-            found = query.record();
-    });
-    if (found.isEmpty())
+    const DbRecordset found = DbRecordset::Open(facility, DetailsSql, {row.varId});
+    if (found.EOF_())
         return;
-    const auto text = [&found](const QString& column) { return found.value(column).toString(); };
+    const auto text = [&found](const QString& column) { return found.Field(column).toString(); };
     const QString vartype = text(u"vartype"_s);
     row.varNum = text(u"varnum"_s);
     row.name = text(u"name"_s);
@@ -50,7 +45,7 @@ void readDetails(VariableDetails& row, DbConnection& facility, QHash<QString, QS
     row.limsUd3 = text(u"lims_ud3"_s);
     row.trackEvery = VarTypeFunctions::VarTypeIntervalName(vartype);
     row.type = VarTypeFunctions::VarTypeKindName(vartype);
-    row.decPlaces = decimalsText(found.value(u"decplaces"_s));
+    row.decPlaces = decimalsText(found.Field(u"decplaces"_s));
     const QString locationId = text(u"locid"_s).trimmed();
     bool numeric = false;
     locationId.toLongLong(&numeric);

@@ -4,6 +4,7 @@
 #include "sql/DbConnectionString.h"
 #include "sql/DbDriverSettings.h"
 #include "sql/DbValues.h"
+#include "sql/OdbcRows.h"
 #include "sql/PgPipeline.h"
 #include "sql/SqliteStatement.h"
 #include "util/CodedError.h"
@@ -17,6 +18,9 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The most queries a connection keeps prepared of each kind; past that it starts afresh.
+constexpr std::size_t MostKeptQueries = 64;
 
 // The SQLSTATEs an ODBC error names: QtSql gives only native numbers as the code, and the
 // driver's messages carry the state in brackets or after "SQLSTATE".
@@ -87,6 +91,7 @@ void DbConnection::Open() {
     if (settings.backend == DbBackend::Sqlite && !QFileInfo(settings.sqliteFile).isFile())
         Fail(DbError::GenericNumber, u"SQLite database file not found: "_s % settings.sqliteFile);
 
+    mReadsOdbcRows = settings.backend == DbBackend::Odbc && settings.bindsColumns;
     mDatabase = QSqlDatabase::addDatabase(settings.driver, mName);
     if (!mDatabase.isValid()) {
         Close();
@@ -141,6 +146,7 @@ void DbConnection::Close() {
     release(false);
     mKeptQueries.clear();
     mKeptStatements.clear();
+    mKeptOdbcRows.clear(); // their statements go before the connection
     if (!mDatabase.isValid())
         return;
     mDatabase.close();
@@ -181,9 +187,7 @@ QSqlQuery DbConnection::Run(const QString& sql, const QVariantList& values) {
     return query;
 }
 
-namespace {
-constexpr qsizetype MostKeptQueries = 64;
-}
+namespace {}
 
 void DbConnection::RunKept(const QString& sql, const QVariantList& values,
                            const std::function<void(QSqlQuery&)>& read) {
@@ -198,7 +202,7 @@ void DbConnection::RunKept(const QString& sql, const QVariantList& values,
     StepAsideFromPipeline();
     auto kept = mKeptQueries.find(sql);
     if (kept == mKeptQueries.end()) {
-        if (mKeptQueries.size() >= MostKeptQueries)
+        if (std::size_t(mKeptQueries.size()) >= MostKeptQueries)
             mKeptQueries.clear();
         QSqlQuery query(mDatabase);
         query.setForwardOnly(true);
@@ -220,14 +224,25 @@ void DbConnection::RunKept(const QString& sql, const QVariantList& values,
     }
 }
 
-SqliteStatement& DbConnection::KeptSqliteStatement(const QString& sql) {
-    auto kept = mKeptStatements.find(sql);
-    if (kept == mKeptStatements.end()) {
-        if (qsizetype(mKeptStatements.size()) >= MostKeptQueries)
-            mKeptStatements.clear();
-        kept = mKeptStatements.emplace(sql, std::make_unique<SqliteStatement>(*this, sql)).first;
+template <typename Statement>
+Statement& DbConnection::kept(std::unordered_map<QString, std::unique_ptr<Statement>>& statements,
+                              const QString& sql) {
+    auto found = statements.find(sql);
+    if (found == statements.end()) {
+        if (statements.size() >= MostKeptQueries)
+            statements.clear();
+        found = statements.emplace(sql, std::make_unique<Statement>(*this, sql)).first;
     }
-    return *kept->second;
+    return *found->second;
+}
+
+SqliteStatement& DbConnection::KeptSqliteStatement(const QString& sql) {
+    return kept(mKeptStatements, sql);
+}
+
+OdbcRows& DbConnection::KeptOdbcRows(const QString& sql) {
+    RequireOpen();
+    return kept(mKeptOdbcRows, sql);
 }
 
 void DbConnection::BeginTransaction() {

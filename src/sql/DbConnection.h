@@ -13,6 +13,7 @@
 #include <memory>
 #include <unordered_map>
 
+class OdbcRows;
 class PgPipeline;
 class SqliteStatement;
 
@@ -57,6 +58,10 @@ public:
     // SQLite: the statement of that text, prepared on the first call and kept like RunKept's
     // queries. Throws CodedError.
     SqliteStatement& KeptSqliteStatement(const QString& sql);
+    // ODBC: the query kept for this text as RunKept keeps them, read without QtSql (see OdbcRows),
+    // where the driver binds columns.
+    bool ReadsOdbcRows() const { return mReadsOdbcRows; }
+    OdbcRows& KeptOdbcRows(const QString& sql);
     // A transaction around many statements; each throws CodedError when the database refuses.
     void BeginTransaction();
     void CommitTransaction();
@@ -83,6 +88,9 @@ public:
     void Detach(DbConnectionClient* client);
 
 private:
+    // The statement kept for the text, made on first use; past the most kept the cache starts afresh.
+    template <typename Statement>
+    Statement& kept(std::unordered_map<QString, std::unique_ptr<Statement>>& statements, const QString& sql);
     void applyCommandTimeout();
     void applySqliteJournal();
     void release(bool gone);
@@ -97,6 +105,8 @@ private:
     QList<DbConnectionClient*> mClients;
     QHash<QString, QSqlQuery> mKeptQueries;
     std::unordered_map<QString, std::unique_ptr<SqliteStatement>> mKeptStatements;
+    std::unordered_map<QString, std::unique_ptr<OdbcRows>> mKeptOdbcRows;
+    bool mReadsOdbcRows = false;
     std::unique_ptr<PgPipeline> mPipeline;
     bool mPipelineWanted = false;
 };

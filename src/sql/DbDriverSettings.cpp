@@ -139,6 +139,7 @@ DbDriverSettings accessSettings(const DbConnectionString& cs, int connectionTime
                          odbcAttribute(u"DBQ"_s, cs.DataSource()),
                      connectionTimeoutS);
     s.readOnly = true;
+    s.bindsColumns = false;
     s.connectOptions +=
         (s.connectOptions.isEmpty() ? u""_s : u";"_s) % u"SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY"_s;
     return s;

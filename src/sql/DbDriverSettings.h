@@ -19,6 +19,9 @@ struct DbDriverSettings {
     QString connectOptions;
     QString sqliteFile; // SQLite: the file that must exist
     bool readOnly = false;
+    // ODBC: the driver binds parameters and typed result columns; the Access driver does neither and
+    // is read value by value through QtSql.
+    bool bindsColumns = true;
 
     // Throws CodedError for an unknown provider or a string that names no database.
     static DbDriverSettings From(const DbConnectionString& connectionString, int connectionTimeoutS);

@@ -3,6 +3,7 @@
 #include "sql/DbConnection.h"
 #include "sql/DbError.h"
 #include "sql/DbValues.h"
+#include "sql/OdbcRows.h"
 #include "util/CodedError.h"
 
 #include <QSqlError>
@@ -10,9 +11,16 @@
 
 using namespace Qt::StringLiterals;
 
+DbRecordset::DbRecordset(QStringList names, QList<QVariantList> rows)
+    : mOpen(true)
+    , mNames(std::move(names))
+    , mRows(std::move(rows)) {}
+
 DbRecordset DbRecordset::Open(DbConnection& connection, const QString& sql, const QVariantList& boundValues) {
     if (connection.backend() == DbBackend::Sqlite)
         return openSqlite(connection, sql, boundValues);
+    if (connection.ReadsOdbcRows() && OdbcRows::Binds(boundValues))
+        return OdbcRows::Read(connection, sql, boundValues);
     DbRecordset result;
     connection.RunKept(sql, boundValues, [&](QSqlQuery& query) {
         const QSqlRecord record = query.record();

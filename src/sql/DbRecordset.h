@@ -15,6 +15,8 @@ class DbConnection;
 class DbRecordset {
 public:
     DbRecordset() = default;
+    // An open recordset of rows read elsewhere (see OdbcRows), positioned on the first.
+    DbRecordset(QStringList names, QList<QVariantList> rows);
 
     // Runs a SELECT with the values bound to its ? placeholders in order. Throws CodedError.
     static DbRecordset Open(DbConnection& connection, const QString& sql,

@@ -140,6 +140,11 @@ SQLSMALLINT OdbcBuffer::decimalDigits() const {
     return mKind == Kind::Timestamp ? 3 : 0; // milliseconds
 }
 
+SQLRETURN OdbcBuffer::BindParameter(SQLHSTMT statement, SQLUSMALLINT number, SQLSMALLINT direction, int row) {
+    return SQLBindParameter(statement, number, direction, cType(), sqlType(), columnSize(), decimalDigits(),
+                            data(row), elementBytes(), indicator(row));
+}
+
 bool OdbcBuffer::Set(int row, const QVariant& value) {
     SQLLEN& indicator = mIndicators[std::size_t(row)];
     if (DbValues::IsNull(value)) {

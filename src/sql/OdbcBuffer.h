@@ -38,6 +38,10 @@ public:
     int rows() const { return int(mIndicators.size()); }
     int textChars() const { return mTextChars; }
 
+    // Binds the row's element as the statement's parameter `number` (from 1), SQL_PARAM_INPUT or
+    // an output direction.
+    SQLRETURN BindParameter(SQLHSTMT statement, SQLUSMALLINT number, SQLSMALLINT direction, int row = 0);
+
     // Writes a value (qint32, double, OleDate, QString, or null) into a row. False when a text is
     // longer than the buffer holds: widen it (values are lost) and bind it again.
     bool Set(int row, const QVariant& value);

@@ -3,14 +3,14 @@
 #include "sql/DbConnection.h"
 #include "sql/DbError.h"
 #include "sql/OdbcBuffer.h"
+#include "sql/OdbcCalls.h"
 
-#include <QSqlDriver>
-#include <cstdint>
 #include <sql.h>
 #include <sqlext.h>
 #include <type_traits>
 
 using namespace Qt::StringLiterals;
+using namespace OdbcCalls;
 
 namespace {
 
@@ -19,74 +19,6 @@ constexpr int FirstTextChars = 255;
 // A result column of no declared size, or a larger one, starts with this room; longer texts are
 // read whole when they come.
 constexpr int MostColumnChars = 8000;
-
-SQLHDBC handleOf(DbConnection& connection) {
-    connection.RequireOpen();
-    const QSqlDatabase database = connection.database();
-    const QVariant handle = database.driver()->handle();
-    if (database.driverName() != "QODBC"_L1 || handle.metaType() != QMetaType::fromType<SQLHANDLE>())
-        connection.Fail(DbError::GenericNumber, u"The connection is not an ODBC connection"_s);
-    SQLHDBC dbc = *static_cast<const SQLHANDLE*>(handle.constData());
-    if (!dbc)
-        connection.Fail(DbError::ObjectClosed, u"Operation is not allowed when the object is closed."_s);
-    return dbc;
-}
-
-QString fromSqlWChar(const SQLWCHAR* text, qsizetype length) {
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(text), length);
-}
-
-struct DiagRecord {
-    QString state;
-    SQLINTEGER native = 0;
-    QString message;
-    SQLLEN row = SQL_NO_ROW_NUMBER; // the row of a parameter array it belongs to, from 1
-};
-
-QList<DiagRecord> diagRecords(SQLSMALLINT handleType, SQLHANDLE handle) {
-    QList<DiagRecord> records;
-    for (SQLSMALLINT record = 1;; ++record) {
-        SQLWCHAR state[6] = {};
-        SQLWCHAR message[1024];
-        SQLSMALLINT length = 0;
-        DiagRecord each;
-        if (!SQL_SUCCEEDED(SQLGetDiagRecW(handleType, handle, record, state, &each.native, message,
-                                          SQLSMALLINT(std::size(message)), &length)))
-            break;
-        each.state = fromSqlWChar(state, 5);
-        each.message =
-            fromSqlWChar(message, std::min<qsizetype>(length, qsizetype(std::size(message)) - 1)).trimmed();
-        if (handleType == SQL_HANDLE_STMT)
-            SQLGetDiagField(handleType, handle, record, SQL_DIAG_ROW_NUMBER, &each.row, SQL_IS_INTEGER,
-                            nullptr);
-        records.append(each);
-    }
-    return records;
-}
-
-// Records as one error: the first record's native code and SQLSTATE, the messages of all, and a
-// lost session if any record tells of one.
-DbError toError(const QList<DiagRecord>& records) {
-    DbError error{DbError::GenericNumber, {}, {}, false};
-    QStringList messages;
-    for (const DiagRecord& record : records) {
-        if (messages.isEmpty()) {
-            error.state = record.state;
-            if (record.native != 0)
-                error.number = record.native;
-        }
-        error.connectionLost = error.connectionLost || DbError::IsLostSessionState(record.state);
-        messages << record.message;
-    }
-    error.description = messages.join(u' ');
-    if (error.description.isEmpty())
-        error.description = u"Unknown database error"_s;
-    return error;
-}
-
-DbError diagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
-    return toError(diagRecords(handleType, handle));
-}
 
 OdbcStatement::RowStatus rowStatus(SQLUSMALLINT status) {
     switch (status) {
@@ -105,24 +37,14 @@ OdbcStatement::RowStatus rowStatus(SQLUSMALLINT status) {
 // Put in the row statuses before an execute, to see whether the driver fills them.
 constexpr SQLUSMALLINT NoStatus = 0xffff;
 
-SQLPOINTER attributeValue(SQLULEN value) {
-    return reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(value));
-}
-
 } // namespace
 
 OdbcStatement::OdbcStatement(DbConnection& connection, const QString& sql, const QList<Parameter>& parameters,
                              int rows)
     : mConnection(connection)
     , mParameters(parameters) {
-    SQLHDBC dbc = handleOf(connection);
-    SQLHSTMT handle = nullptr;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &handle)))
-        connection.Fail(diagnostics(SQL_HANDLE_DBC, dbc));
-    mHandle.reset(handle);
-    if (!SQL_SUCCEEDED(SQLPrepareW(mHandle.get(),
-                                   const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(sql.utf16())),
-                                   SQLINTEGER(sql.size()))))
+    mHandle = OdbcCalls::AllocateStatement(connection);
+    if (!SQL_SUCCEEDED(Prepare(mHandle.get(), sql)))
         fail();
     mBuffers.reserve(std::size_t(parameters.size()));
     for (const Parameter& parameter : parameters) {
@@ -142,28 +64,20 @@ void OdbcStatement::useArrays(int rows) {
     // A driver without parameter arrays refuses the size or keeps 1 (01S02, option value changed).
     SQLULEN kept = 0;
     mArrays = SQL_SUCCEEDED(
-                  SQLSetStmtAttr(mHandle.get(), SQL_ATTR_PARAMSET_SIZE, attributeValue(SQLULEN(rows)), 0)) &&
+                  SQLSetStmtAttr(mHandle.get(), SQL_ATTR_PARAMSET_SIZE, AttributeValue(SQLULEN(rows)), 0)) &&
               SQL_SUCCEEDED(SQLGetStmtAttr(mHandle.get(), SQL_ATTR_PARAMSET_SIZE, &kept, 0, nullptr)) &&
               kept == SQLULEN(rows) &&
               SQL_SUCCEEDED(SQLSetStmtAttr(mHandle.get(), SQL_ATTR_PARAM_STATUS_PTR, mRowStatuses.data(), 0));
-    SQLSetStmtAttr(mHandle.get(), SQL_ATTR_PARAMSET_SIZE, attributeValue(1), 0);
+    SQLSetStmtAttr(mHandle.get(), SQL_ATTR_PARAMSET_SIZE, AttributeValue(1), 0);
 }
 
 OdbcStatement::~OdbcStatement() = default;
-
-void OdbcStatement::FreeHandle::operator()(void* handle) const {
-    SQLFreeHandle(SQL_HANDLE_STMT, handle);
-}
 
 void OdbcStatement::bindParameter(int parameter, int row) {
     OdbcBuffer& buffer = mBuffers[std::size_t(parameter)];
     const SQLSMALLINT direction =
         mParameters[parameter].direction == DbParamDirection::Input ? SQL_PARAM_INPUT : SQL_PARAM_OUTPUT;
-    const SQLRETURN r =
-        SQLBindParameter(mHandle.get(), SQLUSMALLINT(parameter + 1), direction, buffer.cType(),
-                         buffer.sqlType(), buffer.columnSize(), buffer.decimalDigits(), buffer.data(row),
-                         buffer.elementBytes(), buffer.indicator(row));
-    if (!SQL_SUCCEEDED(r))
+    if (!SQL_SUCCEEDED(buffer.BindParameter(mHandle.get(), SQLUSMALLINT(parameter + 1), direction, row)))
         fail();
 }
 
@@ -186,15 +100,15 @@ std::vector<OdbcStatement::RowResult> OdbcStatement::ExecuteRows(int rows) {
 
 std::vector<OdbcStatement::RowResult> OdbcStatement::executeArray(int rows) {
     std::fill(mRowStatuses.begin(), mRowStatuses.end(), NoStatus);
-    SQLSetStmtAttr(mHandle.get(), SQL_ATTR_PARAMSET_SIZE, attributeValue(SQLULEN(rows)), 0);
+    SQLSetStmtAttr(mHandle.get(), SQL_ATTR_PARAMSET_SIZE, AttributeValue(SQLULEN(rows)), 0);
     const SQLRETURN executed = SQLExecute(mHandle.get());
     const bool failed = !SQL_SUCCEEDED(executed) && executed != SQL_NO_DATA;
-    const QList<DiagRecord> records = executed == SQL_SUCCESS || executed == SQL_NO_DATA
-                                          ? QList<DiagRecord>()
-                                          : diagRecords(SQL_HANDLE_STMT, mHandle.get());
+    const QList<OdbcCalls::DiagRecord> records = executed == SQL_SUCCESS || executed == SQL_NO_DATA
+                                                     ? QList<OdbcCalls::DiagRecord>()
+                                                     : DiagRecords(SQL_HANDLE_STMT, mHandle.get());
     SQLFreeStmt(mHandle.get(), SQL_CLOSE);
-    SQLSetStmtAttr(mHandle.get(), SQL_ATTR_PARAMSET_SIZE, attributeValue(1), 0);
-    const DbError batchError = toError(records);
+    SQLSetStmtAttr(mHandle.get(), SQL_ATTR_PARAMSET_SIZE, AttributeValue(1), 0);
+    const DbError batchError = ToError(records);
     if (batchError.connectionLost)
         mConnection.Fail(batchError);
 
@@ -209,10 +123,10 @@ std::vector<OdbcStatement::RowResult> OdbcStatement::executeArray(int rows) {
         results[row].status = told     ? rowStatus(mRowStatuses[row])
                               : failed ? RowStatus::Unknown
                                        : RowStatus::Done;
-    for (const DiagRecord& record : records)
+    for (const OdbcCalls::DiagRecord& record : records)
         if (record.row >= 1 && record.row <= rows &&
             results[std::size_t(record.row - 1)].error.description.isEmpty())
-            results[std::size_t(record.row - 1)].error = toError({record});
+            results[std::size_t(record.row - 1)].error = ToError({record});
     for (RowResult& result : results)
         if (result.status == RowStatus::Failed && result.error.description.isEmpty())
             result.error = batchError;
@@ -233,7 +147,7 @@ std::vector<OdbcStatement::RowResult> OdbcStatement::executeEachRow(int rows) {
             result.status = RowStatus::Done;
         } else {
             result.status = RowStatus::Failed;
-            result.error = diagnostics(SQL_HANDLE_STMT, mHandle.get());
+            result.error = Diagnostics(SQL_HANDLE_STMT, mHandle.get());
         }
         SQLFreeStmt(mHandle.get(), SQL_CLOSE);
         if (result.error.connectionLost) {
@@ -292,15 +206,13 @@ void OdbcStatement::bindColumns() {
     mColumnNames.clear();
     mColumnBuffers.reserve(std::size_t(count));
     for (SQLUSMALLINT column = 1; column <= SQLUSMALLINT(count); ++column) {
-        SQLWCHAR name[256];
-        SQLSMALLINT nameLength = 0, sqlType = 0, digits = 0, nullable = 0;
-        SQLULEN size = 0;
-        if (!SQL_SUCCEEDED(SQLDescribeColW(mHandle.get(), column, name, SQLSMALLINT(std::size(name)),
-                                           &nameLength, &sqlType, &size, &digits, &nullable)))
+        const std::optional<OdbcCalls::Column> described = DescribeColumn(mHandle.get(), column);
+        if (!described)
             fail();
-        mColumnNames << fromSqlWChar(name, std::min<qsizetype>(nameLength, qsizetype(std::size(name)) - 1));
+        mColumnNames << described->name;
+        const SQLULEN size = described->size;
         const int chars = size > 0 && size <= SQLULEN(MostColumnChars) ? int(size) : MostColumnChars;
-        OdbcBuffer& buffer = mColumnBuffers.emplace_back(OdbcBuffer::KindOfColumn(sqlType), chars);
+        OdbcBuffer& buffer = mColumnBuffers.emplace_back(OdbcBuffer::KindOfColumn(described->sqlType), chars);
         if (!SQL_SUCCEEDED(SQLBindCol(mHandle.get(), column, buffer.cType(), buffer.data(),
                                       buffer.elementBytes(), buffer.indicator())))
             fail();
@@ -342,7 +254,7 @@ QVariant OdbcStatement::Column(int column) const {
 }
 
 void OdbcStatement::fail() {
-    const DbError error = diagnostics(SQL_HANDLE_STMT, mHandle.get());
+    const DbError error = Diagnostics(SQL_HANDLE_STMT, mHandle.get());
     SQLFreeStmt(mHandle.get(), SQL_CLOSE);
     mConnection.Fail(error);
 }

@@ -2,6 +2,7 @@
 
 #include "sql/DbError.h"
 #include "sql/DbParameter.h"
+#include "sql/OdbcCalls.h"
 
 #include <QList>
 #include <QString>
@@ -79,12 +80,8 @@ private:
     // Fails with the statement's diagnostics, the cursor closed for the next Execute.
     [[noreturn]] void fail();
 
-    struct FreeHandle {
-        void operator()(void* handle) const;
-    };
-
     DbConnection& mConnection;
-    std::unique_ptr<void, FreeHandle> mHandle; // the SQLHSTMT
+    OdbcCalls::StatementHandle mHandle;
     QList<Parameter> mParameters;
     std::vector<OdbcBuffer> mBuffers; // one per parameter
     std::vector<OdbcBuffer> mColumnBuffers;

@@ -81,9 +81,11 @@ TEST(DbDriverSettings, OdbcProvidersBuildTheDriverConnectionString) {
         EXPECT_EQ(s.backend, DbBackend::Odbc);
         EXPECT_EQ(s.driver, u"QODBC"_s);
         EXPECT_EQ(s.databaseName, c.odbc) << qPrintable(c.text);
+        EXPECT_EQ(s.bindsColumns, !s.readOnly) << qPrintable(c.text);
     }
     const DbDriverSettings access = settingsOf(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/x.mdb"_s, 0);
     EXPECT_TRUE(access.readOnly);
+    EXPECT_FALSE(access.bindsColumns);
     EXPECT_EQ(access.connectOptions, u"SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY"_s);
 }
 

@@ -1,13 +1,11 @@
 // The direct ODBC statement through each ODBC driver here: psqlODBC and SQLite's ODBC driver.
 #include "sql/OdbcStatement.h"
 
+#include "OdbcDriverTest.h"
 #include "sql/DbConnection.h"
 #include "sql/DbRecordset.h"
-#include "support/PostgresTestDatabase.h"
 #include "util/CodedError.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
@@ -16,30 +14,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-enum class Driver { Postgres, Sqlite };
-
-std::string driverName(const ::testing::TestParamInfo<Driver>& info) {
-    return info.param == Driver::Postgres ? "psqlODBC" : "SQLiteODBC";
-}
-
 constexpr auto In = DbParamDirection::Input;
 
-class OdbcStatementTest : public ::testing::TestWithParam<Driver> {
+class OdbcStatementTest : public OdbcDriverTest {
 protected:
     void SetUp() override {
-        if (GetParam() == Driver::Postgres) {
-            K47105_REQUIRE_TEST_PG();
-            mPg = std::make_unique<PostgresTestDatabase>();
-            ASSERT_TRUE(mPg->IsReady());
-            mDb.setConnectionString(mPg->OdbcConnectionString());
-        } else {
-            ASSERT_TRUE(mDir.isValid());
-            const QString file = mDir.path() + u"/odbc.db"_s;
-            QFile empty(file);
-            ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
-            mDb.setConnectionString(u"Provider=MSDASQL;Driver=SQLite3;Database="_s + file + u";"_s);
-        }
-        mDb.Open();
+        OdbcDriverTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
         // The text is at most 12 characters on both: a varchar length, and a check SQLite keeps.
         DbRecordset::Execute(mDb, u"CREATE TABLE vals (n integer, x double precision, "
                                   u"t varchar(12) CHECK (length(t) <= 12), stamp timestamp)"_s);
@@ -53,10 +35,6 @@ protected:
                                                                                {DbParamType::WText, In},
                                                                                {DbParamType::DateTime, In}});
     }
-
-    QTemporaryDir mDir;
-    std::unique_ptr<PostgresTestDatabase> mPg;
-    DbConnection mDb;
 };
 
 OleDate date(const char* text) {
@@ -128,7 +106,7 @@ TEST_P(OdbcStatementTest, ARefusedValueKeepsTheSession) {
 }
 
 TEST_P(OdbcStatementTest, AKilledServerSessionIsALostConnection) {
-    if (GetParam() != Driver::Postgres)
+    if (GetParam() != OdbcDriver::Postgres)
         GTEST_SKIP() << "a server session to end";
     OdbcStatement pid(mDb, u"SELECT pg_backend_pid()"_s, {});
     ASSERT_TRUE(pid.Execute(true));
@@ -193,7 +171,7 @@ TEST_P(OdbcStatementTest, RowsRunTogetherAndABadRowFailsAlone) {
     EXPECT_EQ(stored(), (QList<int>{1, 2, 4, 5}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, OdbcStatementTest, ::testing::Values(Driver::Postgres, Driver::Sqlite),
-                         driverName);
+INSTANTIATE_TEST_SUITE_P(Drivers, OdbcStatementTest,
+                         ::testing::Values(OdbcDriver::Postgres, OdbcDriver::Sqlite), odbcDriverName);
 
 } // namespace
