@@ -147,6 +147,8 @@ bool ImportRun::importFacility(const QString& facility) {
     }
     ReportActivity(u"Loaded "_s + QString::number(mSource->RecordCount()) + u" record(s) from source."_s, 0);
     mProgress->RecordsLoaded(mSource->RecordCount());
+    if (!mSource->ReusedRecords())
+        noteRecordCodes();
 
     const qint32 batchSize = gConfig->Integer(u"TARGET\\WRITEBATCH\\SIZE"_s);
     qint32 number = 1;
@@ -236,7 +238,7 @@ void ImportRun::planSeeks(qint32 mostValues, const QString& facility) {
         const LimsMatch* record = mSource->Get_LimsRec();
         LimsMatchFinder finder;
         RecordMatch match{-1, {}};
-        if (record && finder.MatchExists(*mCatalogue, *record, facility))
+        if (record && finder.MatchExists(*mCatalogue, *record, facility, recordCodes()))
             match = matchOf(finder);
         for (const VariableCatalogue::Record& variable : match.variables) {
             mWriter->PlanSeek(variable->gVarType(), variable->gID(), record->LimsCollectedDate);
@@ -256,7 +258,7 @@ bool ImportRun::writeRecord(const LimsMatch& record, qint32 number, const QStrin
         return match.count < 0 || writeMatch(record, number, match);
     }
     LimsMatchFinder finder;
-    if (!finder.MatchExists(*mCatalogue, record, facility))
+    if (!finder.MatchExists(*mCatalogue, record, facility, recordCodes()))
         return true;
     reportMatchCount(finder.RecordCount(), number);
     for (; !finder.EOF_(); finder.MoveNext()) {
@@ -268,6 +270,24 @@ bool ImportRun::writeRecord(const LimsMatch& record, qint32 number, const QStrin
             return false;
     }
     return true;
+}
+
+void ImportRun::noteRecordCodes() {
+    mRecordCodes.clear();
+    mRecordCodes.reserve(std::size_t(mSource->RecordCount()));
+    const qint32 start = mSource->Position();
+    for (mSource->MoveTo(0); !mSource->EOF_LimsRec(); mSource->MoveNext_LimsRec()) {
+        const LimsMatch* record = mSource->Get_LimsRec();
+        mRecordCodes.push_back(record ? mCatalogue->LocTestCodes(record->LimsLocation, record->LimsTest) : 0);
+    }
+    mSource->MoveTo(start);
+}
+
+std::optional<std::size_t> ImportRun::recordCodes() const {
+    const qint32 position = mSource->Position();
+    if (position < 0 || position >= qint32(mRecordCodes.size()))
+        return std::nullopt;
+    return mRecordCodes[std::size_t(position)];
 }
 
 ImportRun::RecordMatch ImportRun::matchOf(LimsMatchFinder& finder) {

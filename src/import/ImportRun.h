@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class FacilityWriter;
@@ -78,6 +79,10 @@ private:
         std::vector<std::shared_ptr<VariableRecord>> variables;
     };
     static RecordMatch matchOf(LimsMatchFinder& finder);
+    // The catalogue's LocTestCodes of every record of the read, taken once for all the facilities
+    // that share it; those of the record at the cursor, when known.
+    void noteRecordCodes();
+    std::optional<std::size_t> recordCodes() const;
     bool writeMatch(const LimsMatch& record, qint32 number, const RecordMatch& match);
     bool writeToVariable(const LimsMatch& record, const VariableRecord& variable, const QVariant& result);
     bool TXT_Query();
@@ -120,6 +125,7 @@ private:
     // so that the batch's writes do not match every record again.
     qint32 mPlannedFrom = 0;
     std::vector<RecordMatch> mPlannedMatches;
+    std::vector<std::size_t> mRecordCodes;
     double mRunStart = 0;
     double mLastReadSeconds = 0; // of the last read that went to the source
 };

@@ -20,10 +20,12 @@ template <typename Text> void trace(const Text& text) {
 } // namespace
 
 bool LimsMatchFinder::MatchExists(const VariableCatalogue& catalogue, const LimsMatch& match,
-                                  const QString& aFacilID) {
+                                  const QString& aFacilID, std::optional<std::size_t> codes) {
     trace(u"Begin MatchExists"_s);
     mCatalogue = &catalogue;
-    const QString result = catalogue.GetVarFromLocTest(aFacilID, match.LimsLocation, match.LimsTest);
+    const bool maybe = !codes || catalogue.MayHaveLocTest(aFacilID, *codes);
+    const QString result =
+        maybe ? catalogue.GetVarFromLocTest(aFacilID, match.LimsLocation, match.LimsTest) : QString();
     const bool found = !result.isEmpty();
     if (found) {
         // Most records match none of a facility's variables: the result is taken only on a match.

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <optional>
 
 // Finds the variables of one facility that receive one source record: those whose LIMS location
 // and test codes equal the record's. Walk them with EOF_, CurrentTypeVarRec, getCustomResult and
@@ -16,7 +17,9 @@ public:
     // The log level of the finder's trace lines.
     static constexpr qint16 TraceLevel = 9;
 
-    bool MatchExists(const VariableCatalogue& catalogue, const LimsMatch& match, const QString& aFacilID);
+    // `codes`, when known, are the record's VariableCatalogue::LocTestCodes.
+    bool MatchExists(const VariableCatalogue& catalogue, const LimsMatch& match, const QString& aFacilID,
+                     std::optional<std::size_t> codes = std::nullopt);
     bool EOF_() const;
     void MoveNext();
     // The variable at the cursor; null when the catalogue does not hold it. Not to be called at EOF.

@@ -123,6 +123,27 @@ QString VariableCatalogue::GetVarFromLocTest(const QString& facilId, const QStri
     return resultString(matches(Finder::LocTest, facilId, {aLIMS_Loc, aLIMS_Test}));
 }
 
+std::size_t VariableCatalogue::LocTestCodes(const QString& aLIMS_Loc, const QString& aLIMS_Test) const {
+    return qHashMulti(0, fold(aLIMS_Loc), fold(aLIMS_Test));
+}
+
+bool VariableCatalogue::MayHaveLocTest(const QString& facilId, std::size_t codes) const {
+    if (!mLastLocTestCodes || mLastLocTestFacility != facilId) {
+        auto found = mLocTestCodes.find(facilId);
+        if (found == mLocTestCodes.end()) {
+            std::unordered_set<std::size_t> facilityCodes;
+            for (const Entry& entry : entries())
+                if (entry.facility == facilId)
+                    facilityCodes.insert(
+                        LocTestCodes(entry.record->gLimsLocation(), entry.record->gLimsTest()));
+            found = mLocTestCodes.emplace(facilId, std::move(facilityCodes)).first;
+        }
+        mLastLocTestCodes = &found->second; // map nodes stay where they are until invalidate()
+        mLastLocTestFacility = facilId;
+    }
+    return mLastLocTestCodes->contains(codes);
+}
+
 QString VariableCatalogue::GetVarFromLoc(const QString& facilId, const QString& aLIMS_Loc) const {
     return resultString(matches(Finder::Loc, facilId, {aLIMS_Loc}));
 }
@@ -427,4 +448,6 @@ void VariableCatalogue::invalidate() {
     mEntries.clear();
     mIndexes.clear();
     mLastIndex = nullptr;
+    mLocTestCodes.clear();
+    mLastLocTestCodes = nullptr;
 }

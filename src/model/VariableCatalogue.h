@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <map>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -38,6 +40,11 @@ public:
 
     QString GetVarFromLocTest(const QString& facilId, const QString& aLIMS_Loc,
                               const QString& aLIMS_Test) const;
+    // A LIMS location and test as GetVarFromLocTest compares them, in one number. A facility with
+    // no variable of that number has no variable of those codes: most records of a run belong to
+    // another facility, and this answers them without building and looking up a key.
+    std::size_t LocTestCodes(const QString& aLIMS_Loc, const QString& aLIMS_Test) const;
+    bool MayHaveLocTest(const QString& facilId, std::size_t codes) const;
     QString GetVarFromLoc(const QString& facilId, const QString& aLIMS_Loc) const;
     QString GetVarFromLocTestL(const QString& facilId, const QString& aLIMS_Loc, const QString& aLIMS_TestL,
                                const QString& aSeparator) const;
@@ -121,4 +128,8 @@ private:
     mutable const CatalogueIndex* mLastIndex = nullptr;
     mutable Finder mLastFinder{};
     mutable QString mLastSeparator;
+    // Facility -> the LocTestCodes of its variables; the facility asked for last.
+    mutable std::unordered_map<QString, std::unordered_set<std::size_t>> mLocTestCodes;
+    mutable const std::unordered_set<std::size_t>* mLastLocTestCodes = nullptr;
+    mutable QString mLastLocTestFacility;
 };

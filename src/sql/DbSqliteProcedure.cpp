@@ -119,13 +119,19 @@ void DbSqliteProcedure::Execute(QList<DbParameter>& parameters) {
 }
 
 void DbSqliteProcedure::runStatements(QList<DbParameter>& parameters) {
+    // Each input converted once, though a body may name it in several places.
+    mBound.resize(std::size_t(parameters.size()));
+    for (qsizetype index = 0; index < parameters.size(); ++index)
+        mBound[std::size_t(index)] = parameters[index].isInput()
+                                         ? DbValues::ForBinding(parameters[index].value, DbBackend::Sqlite)
+                                         : QVariant();
     for (std::size_t index = 0; index < mStatements.size(); ++index) {
         const Statement& statement = mStatements[index];
         SqliteStatement::Run run(*statement.statement);
         for (qsizetype mark = 0; mark < statement.parameterIndexes.size(); ++mark) {
             const qsizetype parameter = statement.parameterIndexes[mark];
             if (parameter >= 0) // a mark left unbound is null
-                run.Bind(int(mark), DbValues::ForBinding(parameters[parameter].value, DbBackend::Sqlite));
+                run.Bind(int(mark), mBound[std::size_t(parameter)]);
         }
         const bool hasRow = run.Next();
         if (index == mOutputStatement)

@@ -38,4 +38,5 @@ private:
     std::unique_ptr<Savepoint> mSavepoint;
     std::size_t mOutputStatement = 0; // mStatements.size(): no statement yields a result
     std::vector<int> mOutputColumns;  // for each parameter; -1: an input, or no such column
+    std::vector<QVariant> mBound;     // each parameter as bound for the running call
 };

@@ -5,7 +5,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -63,12 +62,26 @@ struct Fields {
 };
 
 Fields fieldsOf(const OleDate& rounded) {
-    const QDate date = rounded.date();
-    return {date.year(), date.month(), date.day(), rounded.hour(), rounded.minute(), rounded.second()};
+    int year = 0, month = 0, day = 0;
+    rounded.date().getDate(&year, &month, &day); // one calendar conversion, not three
+    return {year, month, day, rounded.hour(), rounded.minute(), rounded.second()};
 }
 
 bool isFieldLetter(char c) {
-    return c != '\0' && std::strchr("MDYHINSbp", c) != nullptr;
+    switch (c) {
+    case 'M':
+    case 'D':
+    case 'Y':
+    case 'H':
+    case 'I':
+    case 'N':
+    case 'S':
+    case 'b':
+    case 'p':
+        return true;
+    default:
+        return false;
+    }
 }
 
 qsizetype runLength(const char* layout, qsizetype at) {
@@ -98,36 +111,50 @@ int numericField(const Fields& f, char letter) {
     return 0;
 }
 
-// Zero-padded to the layout's width, like QString::number(value).rightJustified(width, '0'),
-// without the two temporary strings: every written value's activity line formats a date.
-void appendNumber(QString& out, int value, qsizetype width) {
-    char digits[12];
-    const char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    for (qsizetype pad = width - (end - digits); pad > 0; --pad)
-        out += u'0';
-    out += QLatin1StringView(digits, end);
-}
+// Characters of a rendered date, kept on the stack: several dates are formatted for every value
+// written. A layout has at most 24 characters and 8 fields; a field takes at most 11 digits.
+class RenderBuffer {
+public:
+    void put(char c) { mOut[mLength++] = char16_t(static_cast<unsigned char>(c)); }
+    void put(const char* text) {
+        while (*text != '\0')
+            put(*text++);
+    }
+    // Zero-padded to the layout's width, like QString::number(value).rightJustified(width, '0').
+    void putNumber(int value, qsizetype width) {
+        char digits[12];
+        const char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        for (qsizetype pad = width - (end - digits); pad > 0; --pad)
+            put('0');
+        for (const char* digit = digits; digit != end; ++digit)
+            put(*digit);
+    }
+    QString text() const { return QString(reinterpret_cast<const QChar*>(mOut.data()), qsizetype(mLength)); }
+
+private:
+    std::array<char16_t, 128> mOut; // written before it is read
+    std::size_t mLength = 0;
+};
 
 QString render(const Fields& f, const char* layout) {
-    QString out;
-    out.reserve(qsizetype(std::strlen(layout)) + 2);
+    RenderBuffer out;
     for (qsizetype at = 0; layout[at] != '\0';) {
         const char letter = layout[at];
         if (!isFieldLetter(letter)) {
-            out += QLatin1Char(letter);
+            out.put(letter);
             ++at;
             continue;
         }
         const qsizetype width = runLength(layout, at);
         at += width;
         if (letter == 'b')
-            out += QLatin1StringView(MonthNames[f.month - 1]);
+            out.put(MonthNames[std::size_t(f.month - 1)]);
         else if (letter == 'p')
-            out += f.hour < 12 ? "AM"_L1 : "PM"_L1;
+            out.put(f.hour < 12 ? "AM" : "PM");
         else
-            appendNumber(out, numericField(f, letter), width);
+            out.putNumber(numericField(f, letter), std::min<qsizetype>(width, 4));
     }
-    return out;
+    return out.text();
 }
 
 // Reads the fields a layout names; the others keep their defaults (zero date, midnight).

@@ -66,6 +66,16 @@ const FinderCase Finders[] = {
      [](const VariableRecord& r, const Query& q, bool ic) {
          return same(r.gLimsLocation(), q.loc, ic) && same(r.gLimsTest(), q.test, ic);
      }},
+    // The import asks whether the facility may have the codes before it searches.
+    {"LocTest after its codes",
+     [](const VariableCatalogue& c, const Query& q) {
+         return c.MayHaveLocTest(q.facility, c.LocTestCodes(q.loc, q.test))
+                    ? c.GetVarFromLocTest(q.facility, q.loc, q.test)
+                    : QString();
+     },
+     [](const VariableRecord& r, const Query& q, bool ic) {
+         return same(r.gLimsLocation(), q.loc, ic) && same(r.gLimsTest(), q.test, ic);
+     }},
     {"Loc", [](const VariableCatalogue& c, const Query& q) { return c.GetVarFromLoc(q.facility, q.loc); },
      [](const VariableRecord& r, const Query& q, bool ic) { return same(r.gLimsLocation(), q.loc, ic); }},
     {"LocTestL",
@@ -246,6 +256,10 @@ TEST_F(CatalogueMatchTest, MatchCaseKeepsLowerCaseLocationsApart) {
     EXPECT_EQ(catalogue.GetVarFromLocTest(u"PLANT2"_s, u"LOC1"_s, u"PH"_s), u"PLANT2~12"_s);
     EXPECT_EQ(catalogue.GetVarFromLocTest(u"PLANT1"_s, u"Loc1"_s, u"PH"_s), QString());
     EXPECT_EQ(catalogue.GetVarFromLocTest(u"plant1"_s, u"LOC1"_s, u"PH"_s), QString()); // facility is exact
+    // Codes no variable of the facility has are answered before any search.
+    EXPECT_TRUE(catalogue.MayHaveLocTest(u"PLANT2"_s, catalogue.LocTestCodes(u"LOC1"_s, u"PH"_s)));
+    EXPECT_FALSE(catalogue.MayHaveLocTest(u"PLANT2"_s, catalogue.LocTestCodes(u"loc1"_s, u"PH"_s)));
+    EXPECT_FALSE(catalogue.MayHaveLocTest(u"PLANT3"_s, catalogue.LocTestCodes(u"LOC1"_s, u"PH"_s)));
 }
 
 TEST_F(CatalogueMatchTest, IgnoreCaseFoldsCodesAndFields) {
