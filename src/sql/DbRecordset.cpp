@@ -94,10 +94,15 @@ void DbRecordset::requireCurrent() const {
 
 qsizetype DbRecordset::columnOf(const QString& name) const {
     requireOpen();
-    // A walk over a few names beats lower-casing the name on every call; the first of equal names wins.
+    // A reader asks for the same few names on every row: each is looked for once.
+    if (const auto found = mColumnsAsked.constFind(name); found != mColumnsAsked.cend())
+        return *found;
+    // The first of names equal in any case wins.
     for (qsizetype column = 0; column < mNames.size(); ++column)
-        if (mNames[column].size() == name.size() && mNames[column].compare(name, Qt::CaseInsensitive) == 0)
+        if (mNames[column].size() == name.size() && mNames[column].compare(name, Qt::CaseInsensitive) == 0) {
+            mColumnsAsked.insert(name, column);
             return column;
+        }
     throw CodedError(
         DbError::ItemNotFound,
         u"Item cannot be found in the collection corresponding to the requested name or ordinal: "_s % name);

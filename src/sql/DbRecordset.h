@@ -45,6 +45,7 @@ private:
 
     bool mOpen = false;
     QStringList mNames;
+    mutable QHash<QString, qsizetype> mColumnsAsked; // name as asked -> its column
     QList<QVariantList> mRows;
     qsizetype mPosition = 0;
 };
