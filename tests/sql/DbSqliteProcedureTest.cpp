@@ -2,9 +2,9 @@
 #include "sql/DbCommand.h"
 #include "sql/DbConnection.h"
 #include "sql/DbRecordset.h"
+#include "support/EmptySqliteFile.h"
 #include "util/CodedError.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -16,11 +16,7 @@ class DbSqliteProcedureTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(mDir.isValid());
-        QFile empty(mDir.path() + u"/RIROZIR.db"_s);
-        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
-        mDb.setConnectionString(u"Provider=SQLite;Data Source="_s + mDir.path() +
-                                u";Initial Catalog=RIROZIR;"_s);
-        mDb.Open();
+        ASSERT_NO_FATAL_FAILURE(OpenEmptySqliteFile(mDb, mDir.path(), u"RIROZIR"_s));
         for (const QString& statement : {
                  u"CREATE TABLE log (n INTEGER, note TEXT)"_s,
                  u"CREATE TABLE once (n INTEGER PRIMARY KEY)"_s,

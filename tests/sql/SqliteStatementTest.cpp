@@ -5,6 +5,7 @@
 #include "sql/DbCommand.h"
 #include "sql/DbConnection.h"
 #include "sql/DbRecordset.h"
+#include "support/EmptySqliteFile.h"
 #include "support/TestSupport.h"
 #include "util/CodedError.h"
 
@@ -22,11 +23,7 @@ class SqliteStatementTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(mDir.isValid());
-        QFile empty(mDir.path() + u"/PLANT1.db"_s);
-        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
-        mDb.setConnectionString(u"Provider=SQLite;Data Source="_s + mDir.path() +
-                                u";Initial Catalog=PLANT1;"_s);
-        mDb.Open();
+        ASSERT_NO_FATAL_FAILURE(OpenEmptySqliteFile(mDb, mDir.path(), u"PLANT1"_s));
     }
 
     struct Rows {
