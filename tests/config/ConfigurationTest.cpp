@@ -286,7 +286,9 @@ TEST_F(ConfigurationTest, EncryptedSaveHidesDataAndReadsBack) {
         root.child("data").find_child([](pugi::xml_node n) { return n.type() == pugi::node_element; }));
     const QByteArray file = readConfigBytes();
     EXPECT_FALSE(file.contains("LOG_VERBOSITY"));
-    EXPECT_FALSE(file.contains("s3cr"));
+    // The password as a plain save writes it; its space and entity are outside base64's alphabet.
+    const QByteArray plainPassword = "s3cr&amp;t &lt;pw&gt;";
+    EXPECT_FALSE(file.contains(plainPassword));
 
     const auto reread = freshStore();
     ASSERT_TRUE(reread->ReadConfig());
@@ -299,6 +301,7 @@ TEST_F(ConfigurationTest, EncryptedSaveHidesDataAndReadsBack) {
     ASSERT_TRUE(reread->SaveConfig());
     EXPECT_TRUE(readConfigBytes().contains("<LOG_VERBOSITY>4</LOG_VERBOSITY>"));
     EXPECT_TRUE(readConfigBytes().contains("encrypted=\"False\""));
+    EXPECT_TRUE(readConfigBytes().contains(plainPassword));
 }
 
 TEST_F(ConfigurationTest, UndecryptableDataIsLoggedAndReadingGoesOn) {
