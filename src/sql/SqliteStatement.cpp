@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 #include <QSqlDriver>
+#include <QVarLengthArray>
+#include <algorithm>
 #include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
@@ -33,9 +35,27 @@ bool bindsNull(const QVariant& value) {
     }
 }
 
+// ASCII text is the same in both encodings: it goes as UTF-8, which spares SQLite converting it
+// from UTF-16 for a UTF-8 database. Other text goes as QtSql's driver sends it.
 int bindText(sqlite3_stmt* statement, int index, const QString& text) {
+    if (QtPrivate::isAscii(text)) {
+        QVarLengthArray<char, 256> ascii(text.size());
+        std::transform(text.cbegin(), text.cend(), ascii.begin(), [](QChar c) { return char(c.unicode()); });
+        return sqlite3_bind_text(statement, index, ascii.constData(), int(ascii.size()), SQLITE_TRANSIENT);
+    }
     return sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * qsizetype(sizeof(QChar))),
                                SQLITE_TRANSIENT);
+}
+
+QString textValue(sqlite3_stmt* statement, int column) {
+    // ASCII text reads the same either way, without SQLite's conversion to UTF-16.
+    const auto* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    const int utf8Bytes = sqlite3_column_bytes(statement, column);
+    if (utf8 && QtPrivate::isAscii(QLatin1StringView(utf8, utf8Bytes)))
+        return QString::fromLatin1(utf8, utf8Bytes);
+    // The text pointer comes first: its byte count is that of the converted text.
+    const void* text = sqlite3_column_text16(statement, column);
+    return fromUtf16(text, sqlite3_column_bytes16(statement, column));
 }
 
 } // namespace
@@ -141,9 +161,7 @@ QVariant SqliteStatement::Run::Value(int column) const {
     case SQLITE_NULL:
         return QVariant(QMetaType::fromType<QString>());
     default:
-        // The text pointer comes first: its byte count is that of the converted text.
-        const void* text = sqlite3_column_text16(statement, column);
-        return fromUtf16(text, sqlite3_column_bytes16(statement, column));
+        return textValue(statement, column);
     }
 }
 

@@ -103,7 +103,7 @@ TEST_P(SqliteStatementRoundTripTest, StoresAndReadsAsQtSqlDoes) {
     mDb.Run(u"INSERT INTO t (id, v) VALUES (?, ?)"_s, {2, trip.value});
 
     // An unnamed column is named after its text, without double quotes.
-    const QString select = u"SELECT v, typeof(v) AS stored, \"v\" IS NULL FROM t ORDER BY id"_s;
+    const QString select = u"SELECT v, typeof(v) AS stored, hex(v), \"v\" IS NULL FROM t ORDER BY id"_s;
     const Rows expected = ReadWithQtSql(select);
     const Rows read = ReadWithStatement(select);
     EXPECT_EQ(read.names, expected.names);
@@ -129,11 +129,23 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"Double", u"REAL"_s, 0.1}, RoundTrip{"WholeDoubleInInteger", u"INTEGER"_s, 3.0},
         RoundTrip{"IntInText", u"TEXT"_s, 7}, RoundTrip{"Text", u"TEXT"_s, u"it's"_s},
         RoundTrip{"NumberTextInReal", u"REAL"_s, u"0.25"_s}, RoundTrip{"LongNonAscii", u"TEXT"_s, longText()},
-        RoundTrip{"EmptyText", u"TEXT"_s, u""_s}, RoundTrip{"NullText", u"TEXT"_s, QString()},
-        RoundTrip{"Null", u"INTEGER"_s, QVariant()},
+        RoundTrip{"LongAscii", u"TEXT"_s, QString(QString(1000, u'x') + u"y"_s)},
+        RoundTrip{"AsciiWithNul", u"TEXT"_s, QString::fromLatin1("a\0b", 3)},
+        RoundTrip{"Latin1", u"TEXT"_s, u"5 \u00B5g/l"_s}, RoundTrip{"EmptyText", u"TEXT"_s, u""_s},
+        RoundTrip{"NullText", u"TEXT"_s, QString()}, RoundTrip{"Null", u"INTEGER"_s, QVariant()},
         RoundTrip{"TypedNull", u"REAL"_s, QVariant(QMetaType::fromType<double>())},
         RoundTrip{"Bytes", u"BLOB"_s, QByteArray("\0\1\2", 3)}, RoundTrip{"Untyped", u""_s, 2.5}),
     [](const ::testing::TestParamInfo<RoundTrip>& info) { return std::string(info.param.name); });
+
+// Text that is not valid UTF-8, stored by another program, reads as QtSql's driver reads it.
+TEST_F(SqliteStatementTest, MalformedTextReadsAsQtSqlReadsIt) {
+    const QString select =
+        u"SELECT CAST(x'41ff42' AS TEXT), CAST(x'c3' AS TEXT), CAST(x'e282' AS TEXT) || 'z'"_s;
+    const Rows expected = ReadWithQtSql(select);
+    const Rows read = ReadWithStatement(select);
+    ASSERT_EQ(read.values.size(), 1);
+    EXPECT_EQ(read.values, expected.values);
+}
 
 // One statement runs many times; each run starts from null values, not the last run's.
 TEST_F(SqliteStatementTest, AStatementRunsManyTimesEachWithItsOwnValues) {
