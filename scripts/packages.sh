@@ -11,7 +11,7 @@ set -euo pipefail
 DEMO_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev libpq-dev libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc unixodbc unixodbc-dev
-  libpugixml-dev libzip-dev zipcmp zipmerge ziptool libssl-dev sqlite3 libsqlite3-dev
+  libpugixml-dev libzip-dev zipcmp zipmerge ziptool libssl-dev sqlite3 libsqlite3-dev libmimalloc-dev
   adwaita-icon-theme fonts-dejavu-core
 )
 # The tests add a PostgreSQL cluster, GoogleTest, ODBC drivers to test the ODBC client with, and
