@@ -2,7 +2,6 @@
 
 #include "util/OleDate.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -45,7 +44,6 @@ private:
 
     bool mOpen = false;
     QStringList mNames;
-    mutable QHash<QString, qsizetype> mColumnsAsked; // name as asked -> its column
     QList<QVariantList> mRows;
     qsizetype mPosition = 0;
 };
