@@ -123,10 +123,19 @@ void DbRecordset::requireCurrent() const {
 
 qsizetype DbRecordset::columnOf(const QString& name) const {
     requireOpen();
+    // A reader of many rows asks for the same few names on every row: each is looked for once.
+    // Of a single row, remembering costs more than it saves.
+    const bool remember = mRows.size() > 1;
+    if (remember)
+        if (const auto found = mColumnsAsked.constFind(name); found != mColumnsAsked.cend())
+            return *found;
     // The first of names equal in any case wins.
     for (qsizetype column = 0; column < mNames.size(); ++column)
-        if (sameName(mNames[column], name))
+        if (sameName(mNames[column], name)) {
+            if (remember)
+                mColumnsAsked.insert(name, column);
             return column;
+        }
     throw CodedError(
         DbError::ItemNotFound,
         u"Item cannot be found in the collection corresponding to the requested name or ordinal: "_s % name);

@@ -2,6 +2,7 @@
 
 #include "util/OleDate.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -44,6 +45,7 @@ private:
 
     bool mOpen = false;
     QStringList mNames;
+    mutable QHash<QString, qsizetype> mColumnsAsked; // name as asked -> its column
     QList<QVariantList> mRows;
     qsizetype mPosition = 0;
 };
