@@ -6,6 +6,7 @@
 #include "sql/DbValues.h"
 #include "sql/OdbcRows.h"
 #include "sql/PgPipeline.h"
+#include "sql/PgRows.h"
 #include "sql/SqliteStatement.h"
 #include "util/CodedError.h"
 
@@ -147,6 +148,7 @@ void DbConnection::Close() {
     mKeptQueries.clear();
     mKeptStatements.clear();
     mKeptOdbcRows.clear(); // their statements go before the connection
+    mKeptPgRows.clear();
     if (!mDatabase.isValid())
         return;
     mDatabase.close();
@@ -243,6 +245,11 @@ SqliteStatement& DbConnection::KeptSqliteStatement(const QString& sql) {
 OdbcRows& DbConnection::KeptOdbcRows(const QString& sql) {
     RequireOpen();
     return kept(mKeptOdbcRows, sql);
+}
+
+PgRows& DbConnection::KeptPgRows(const QString& sql) {
+    RequireOpen();
+    return kept(mKeptPgRows, sql);
 }
 
 void DbConnection::BeginTransaction() {

@@ -15,6 +15,7 @@
 
 class OdbcRows;
 class PgPipeline;
+class PgRows;
 class SqliteStatement;
 
 class DbConnectionClient;
@@ -62,6 +63,8 @@ public:
     // where the driver binds columns.
     bool ReadsOdbcRows() const { return mReadsOdbcRows; }
     OdbcRows& KeptOdbcRows(const QString& sql);
+    // PostgreSQL: the query kept for this text as RunKept keeps them, read without QtSql (see PgRows).
+    PgRows& KeptPgRows(const QString& sql);
     // A transaction around many statements; each throws CodedError when the database refuses.
     void BeginTransaction();
     void CommitTransaction();
@@ -106,6 +109,7 @@ private:
     QHash<QString, QSqlQuery> mKeptQueries;
     std::unordered_map<QString, std::unique_ptr<SqliteStatement>> mKeptStatements;
     std::unordered_map<QString, std::unique_ptr<OdbcRows>> mKeptOdbcRows;
+    std::unordered_map<QString, std::unique_ptr<PgRows>> mKeptPgRows;
     bool mReadsOdbcRows = false;
     std::unique_ptr<PgPipeline> mPipeline;
     bool mPipelineWanted = false;

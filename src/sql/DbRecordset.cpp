@@ -4,12 +4,38 @@
 #include "sql/DbError.h"
 #include "sql/DbValues.h"
 #include "sql/OdbcRows.h"
+#include "sql/PgRows.h"
 #include "util/CodedError.h"
 
 #include <QSqlError>
 #include <QSqlRecord>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+char16_t asciiLower(char16_t character) {
+    return character >= u'A' && character <= u'Z' ? char16_t(character + (u'a' - u'A')) : character;
+}
+
+// Names of one length equal in any case, as QString::compare finds them. A reader asks for many
+// names of a few rows: ASCII is compared here, from the end (names often differ in a number
+// there), and a name with anything else is left to QString.
+bool sameName(QStringView column, QStringView name) {
+    if (column.size() != name.size())
+        return false;
+    for (qsizetype index = name.size() - 1; index >= 0; --index) {
+        const char16_t a = column[index].unicode();
+        const char16_t b = name[index].unicode();
+        if (a >= 0x80 || b >= 0x80)
+            return column.compare(name, Qt::CaseInsensitive) == 0;
+        if (a != b && asciiLower(a) != asciiLower(b))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 DbRecordset::DbRecordset(QStringList names, QList<QVariantList> rows)
     : mOpen(true)
@@ -21,6 +47,9 @@ DbRecordset DbRecordset::Open(DbConnection& connection, const QString& sql, cons
         return openSqlite(connection, sql, boundValues);
     if (connection.ReadsOdbcRows() && OdbcRows::Binds(boundValues))
         return OdbcRows::Read(connection, sql, boundValues);
+    if (connection.backend() == DbBackend::Postgres && PgRows::Binds(boundValues))
+        if (std::optional<DbRecordset> rows = PgRows::Read(connection, sql, boundValues))
+            return *std::move(rows);
     DbRecordset result;
     connection.RunKept(sql, boundValues, [&](QSqlQuery& query) {
         const QSqlRecord record = query.record();
@@ -94,13 +123,17 @@ void DbRecordset::requireCurrent() const {
 
 qsizetype DbRecordset::columnOf(const QString& name) const {
     requireOpen();
-    // A reader asks for the same few names on every row: each is looked for once.
-    if (const auto found = mColumnsAsked.constFind(name); found != mColumnsAsked.cend())
-        return *found;
+    // A reader of many rows asks for the same few names on every row: each is looked for once.
+    // Of a single row, remembering costs more than it saves.
+    const bool remember = mRows.size() > 1;
+    if (remember)
+        if (const auto found = mColumnsAsked.constFind(name); found != mColumnsAsked.cend())
+            return *found;
     // The first of names equal in any case wins.
     for (qsizetype column = 0; column < mNames.size(); ++column)
-        if (mNames[column].size() == name.size() && mNames[column].compare(name, Qt::CaseInsensitive) == 0) {
-            mColumnsAsked.insert(name, column);
+        if (sameName(mNames[column], name)) {
+            if (remember)
+                mColumnsAsked.insert(name, column);
             return column;
         }
     throw CodedError(

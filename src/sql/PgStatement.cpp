@@ -55,6 +55,10 @@ QString PgResult::columnName(int column) const {
     return QString::fromUtf8(PQfname(mResult.get(), column));
 }
 
+unsigned int PgResult::columnType(int column) const {
+    return PQftype(mResult.get(), column);
+}
+
 bool PgResult::isNull(int row, int column) const {
     return PQgetisnull(mResult.get(), row, column) != 0;
 }
@@ -68,10 +72,24 @@ QByteArrayView PgResult::bytes(int row, int column) const {
 }
 
 PgStatement::PgStatement(DbConnection& connection, const QString& sql, int parameterCount)
+    : PgStatement(connection, sql, parameterCount, ErrorText::ServerMessage) {}
+
+PgStatement::PgStatement(DbConnection& connection, const QString& sql)
+    : PgStatement(connection, sql, 0, ErrorText::WithState) {
+    PGresult* description = PQdescribePrepared(mHandle, mName.constData());
+    if (!description || !succeeded(description))
+        fail(description, u"Unable to prepare statement"_s);
+    mParameterCount = PQnparams(description);
+    PQclear(description);
+}
+
+PgStatement::PgStatement(DbConnection& connection, const QString& sql, int parameterCount,
+                         ErrorText errorText)
     : mConnection(connection)
     , mHandle(openHandle(connection))
     , mName(nextStatementName())
-    , mParameterCount(parameterCount) {
+    , mParameterCount(parameterCount)
+    , mErrorText(errorText) {
     connection.StepAsideFromPipeline(); // preparing waits for the server's answer
     PGresult* result =
         PQprepare(mHandle, mName.constData(), sql.toUtf8().constData(), parameterCount, nullptr);
@@ -104,19 +122,42 @@ void PgStatement::Send(std::span<const char* const> values) {
         fail(nullptr, u"Unable to send statement"_s);
 }
 
+PgResult PgStatement::ExecuteOnce(DbConnection& connection, const QString& sql) {
+    PGconn* handle = openHandle(connection);
+    connection.StepAsideFromPipeline();
+    // What an earlier query left unread goes first, as QtSql's driver does before it sends.
+    while (PGresult* left = PQgetResult(handle))
+        PQclear(left);
+    if (!PQsendQuery(handle, sql.toUtf8().constData()))
+        fail(connection, handle, nullptr, u"Unable to send query"_s, ErrorText::WithState);
+    PGresult* result = PQgetResult(handle);
+    while (PGresult* further = PQgetResult(handle)) // the results of further statements in the text
+        PQclear(further);
+    if (!result || !succeeded(result))
+        fail(connection, handle, result, u"Unable to create query"_s, ErrorText::WithState);
+    return PgResult(result);
+}
+
 pg_conn* PgStatement::HandleOf(DbConnection& connection) {
     return openHandle(connection);
 }
 
 void PgStatement::fail(pg_result* result, const QString& what) {
-    Fail(mConnection, mHandle, result, what);
+    fail(mConnection, mHandle, result, what, mErrorText);
 }
 
 void PgStatement::Fail(DbConnection& connection, pg_conn* handle, pg_result* result, const QString& what) {
+    fail(connection, handle, result, what, ErrorText::ServerMessage);
+}
+
+void PgStatement::fail(DbConnection& connection, pg_conn* handle, pg_result* result, const QString& what,
+                       ErrorText errorText) {
     // The same error QtSql's driver reports: the server's message, and its SQLSTATE as the code.
-    const QString message = QString::fromUtf8(PQerrorMessage(handle));
+    QString message = QString::fromUtf8(PQerrorMessage(handle));
     const QString state =
         result ? QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QString();
+    if (result && errorText == ErrorText::WithState)
+        message += u'(' % state % u')';
     PQclear(result);
     connection.Fail(QSqlError(u"QPSQL: "_s % what, message, QSqlError::StatementError, state));
 }

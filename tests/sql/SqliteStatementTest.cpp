@@ -2,6 +2,7 @@
 // reads them, reuse, failures and the connection closing under them.
 #include "sql/SqliteStatement.h"
 
+#include "ReadRows.h"
 #include "sql/DbCommand.h"
 #include "sql/DbConnection.h"
 #include "sql/DbRecordset.h"
@@ -26,23 +27,11 @@ protected:
         ASSERT_NO_FATAL_FAILURE(OpenEmptySqliteFile(mDb, mDir.path(), u"PLANT1"_s));
     }
 
-    struct Rows {
-        QStringList names;
-        QList<QVariantList> values;
-    };
+    using Rows = ReadRows;
     // Every row of a query through QtSql's driver and through a statement.
     Rows ReadWithQtSql(const QString& sql) {
-        Rows rows;
         QSqlQuery query = mDb.Run(sql);
-        for (int column = 0; column < query.record().count(); ++column)
-            rows.names << query.record().fieldName(column);
-        while (query.next()) {
-            QVariantList row;
-            for (int column = 0; column < rows.names.size(); ++column)
-                row << query.value(column);
-            rows.values << row;
-        }
-        return rows;
+        return ReadRows::Of(query);
     }
     Rows ReadWithStatement(const QString& sql) {
         SqliteStatement statement(mDb, sql);
@@ -58,14 +47,7 @@ protected:
     }
     Rows ReadWithRecordset(const QString& sql) {
         DbRecordset recordset = DbRecordset::Open(mDb, sql);
-        Rows rows{recordset.FieldNames(), {}};
-        for (; !recordset.EOF_(); recordset.MoveNext()) {
-            QVariantList row;
-            for (const QString& name : rows.names)
-                row << recordset.Field(name);
-            rows.values << row;
-        }
-        return rows;
+        return ReadRows::Of(recordset);
     }
 
     QTemporaryDir mDir;
