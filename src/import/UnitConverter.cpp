@@ -18,6 +18,9 @@ QString setting(const QString& key) {
     return gConfig->ItemExists(key) ? gConfig->item(key) : QString();
 }
 
+// Every converted value may log a line: it is built only when it is shown.
+constexpr qint16 ConversionLogLevel = 5;
+
 void log(const QString& text, qint16 level) {
     if (gLogger)
         gLogger->WriteLog(text, level);
@@ -95,8 +98,9 @@ double UnitConverter::GetConvertedResult(double value, const QString& fromUnit, 
         result = value * factor;
     if (!std::isfinite(result))
         return value;
-    log(u"UnitConverter: Converted "_s + NumberText::ToText(value) + u" ["_s + source + u"] to "_s +
-            NumberText::ToText(result) + u" ["_s + target + u"]"_s,
-        5);
+    if (gLogger && gLogger->Verbosity() >= ConversionLogLevel)
+        log(u"UnitConverter: Converted "_s + NumberText::ToText(value) + u" ["_s + source + u"] to "_s +
+                NumberText::ToText(result) + u" ["_s + target + u"]"_s,
+            ConversionLogLevel);
     return result;
 }

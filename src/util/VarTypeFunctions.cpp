@@ -125,7 +125,7 @@ OleDate VarTypeSlotStart(const OleDate& time, const QString& code) {
     const qint32 secondsPerSlot = 86400 / (interval ? interval->perDay : Day.perDay);
     // Read to the nearest second: a time built from day fractions may lie a hair below its minute.
     const OleDate t = time.roundedToSecond();
-    const qint32 secondOfDay = t.hour() * 3600 + t.minute() * 60 + t.second();
+    const qint32 secondOfDay = t.timeOfDay().msecsSinceStartOfDay() / 1000;
     // Whole slots are added to the day's start in exact seconds rather than as day fractions.
     return t.datePart().addSeconds(secondOfDay / secondsPerSlot * secondsPerSlot);
 }
