@@ -79,7 +79,6 @@ std::optional<DbRecordset> PgRows::Run(const QVariantList& values) {
     if (!mStatement) {
         mStatement = std::make_unique<PgStatement>(mConnection, NumberedPlaceholders(mSql));
         // A statement prepared again after a failure may have columns of other types.
-        mDescribed = false;
         mNames.clear();
         mColumns.clear();
     }
@@ -99,14 +98,13 @@ std::optional<DbRecordset> PgRows::Run(const QVariantList& values) {
 }
 
 DbRecordset PgRows::read(const PgResult& result) {
-    if (!mDescribed) {
+    if (mColumns.empty()) { // described on the first result
         const QSql::NumericalPrecisionPolicy policy =
             mConnection.database().driver()->numericalPrecisionPolicy();
         for (int column = 0; column < result.columnCount(); ++column) {
             mNames << result.columnName(column);
             mColumns.emplace_back(result.columnType(column), policy);
         }
-        mDescribed = true;
     }
     const int columns = int(mColumns.size());
     QList<QVariantList> rows;

@@ -51,7 +51,6 @@ private:
     DbConnection& mConnection;
     QString mSql;
     std::unique_ptr<PgStatement> mStatement;
-    bool mDescribed = false;
     QStringList mNames;
     std::vector<PgResultColumn> mColumns;
     // The values' texts, kept from run to run so that their memory is reused.
