@@ -79,6 +79,12 @@ TEST_F(UnitConvertTest, DefaultTableConvertsNormalisedUnits) {
         EXPECT_DOUBLE_EQ(converter.GetConvertedResult(c.value, c.from, c.to), c.expected);
         EXPECT_EQ(ConvertedLines(), c.logLine.isEmpty() ? QStringList() : QStringList{c.logLine});
     }
+
+    // Below its level the line is left out; the value is converted all the same.
+    gLogger->Verbosity(4);
+    logLines.clear();
+    EXPECT_DOUBLE_EQ(converter.GetConvertedResult(250, u"MCG/L"_s, u"mg/l"_s), 0.25);
+    EXPECT_TRUE(ConvertedLines().isEmpty());
 }
 
 TEST_F(UnitConvertTest, InitLogsEachLoadedSlotAndTheFirstSlotForAPairWins) {
