@@ -13,6 +13,8 @@
 #include "util/VarTypeFunctions.h"
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -22,16 +24,32 @@ constexpr qsizetype MaxSymbols = 15;
 constexpr int VariableSymbolColumns = 10;
 constexpr qint16 TraceLevel = 9;
 
-// The variable id is bound, not spliced into the text.
-const QString VardescSql =
-    u"select varid,varnum,name,vartype,units,decplaces,description,SOURCE_CNN_APPROVAL,"
-    u"lims_loc,lims_test,lims_ud1,lims_ud2,lims_ud3,allowsymbol,limit_to_list,list "
-    u"from vardesc where varid=?"_s;
-const QString SymbolRulesSql = u"select symbolrule1,symbolrule2,symbolrule3,symbolrule4,symbolrule5,"
-                               u"symbolrule6,symbolrule7,symbolrule8,symbolrule9,symbolrule10,"
-                               u"symbolfactor1,symbolfactor2,symbolfactor3,symbolfactor4,symbolfactor5,"
-                               u"symbolfactor6,symbolfactor7,symbolfactor8,symbolfactor9,symbolfactor10"
-                               u" from vardesc where varid=?"_s;
+const QString VardescColumns =
+    u"varid,varnum,name,vartype,units,decplaces,description,SOURCE_CNN_APPROVAL,"
+    u"lims_loc,lims_test,lims_ud1,lims_ud2,lims_ud3,allowsymbol,limit_to_list,list"_s;
+const QString SymbolRuleColumns = u"symbolrule1,symbolrule2,symbolrule3,symbolrule4,symbolrule5,"
+                                  u"symbolrule6,symbolrule7,symbolrule8,symbolrule9,symbolrule10,"
+                                  u"symbolfactor1,symbolfactor2,symbolfactor3,symbolfactor4,symbolfactor5,"
+                                  u"symbolfactor6,symbolfactor7,symbolfactor8,symbolfactor9,symbolfactor10"_s;
+// One variable at a time; its id is bound, not spliced into the text.
+const QString VardescSql = u"select "_s + VardescColumns + u" from vardesc where varid=?"_s;
+const QString SymbolRulesSql = u"select "_s + SymbolRuleColumns + u" from vardesc where varid=?"_s;
+
+// Variables read by one query: a round trip per few hundred variables rather than one or two per
+// variable, and an IN list every server takes.
+constexpr qsizetype VariablesPerQuery = 500;
+
+// The rows of the listed variables, their symbol rules included. The ids are our own integers.
+QString vardescRowsSql(QList<qint32>::const_iterator first, QList<qint32>::const_iterator last) {
+    QString sql =
+        u"select "_s + VardescColumns + u',' + SymbolRuleColumns + u" from vardesc where varid in ("_s;
+    for (auto id = first; id != last; ++id) {
+        if (id != first)
+            sql += u',';
+        sql += QString::number(*id);
+    }
+    return sql + u')';
+}
 
 bool isNull(const QVariant& value) {
     return !value.isValid() || value.isNull();
@@ -94,8 +112,7 @@ bool VariableCatalogue::ReadTidewell(VariableGatherer& gatherer) {
                 mUnreadFacilities.insert(facility, failure);
                 continue;
             }
-            for (const qint32 variableId : gathered.variableIds)
-                ExpandVaridToRecord(facility, variableId, *connection);
+            readVariables(facility, gathered.variableIds, *connection);
             connection->Close();
         }
         return true;
@@ -266,12 +283,59 @@ bool VariableCatalogue::loadSymbolTable(DbConnection& connection) {
     }
 }
 
+void VariableCatalogue::readVariables(const QString& facilId, const QList<qint32>& variableIds,
+                                      DbConnection& connection) {
+    for (qsizetype first = 0; first < variableIds.size(); first += VariablesPerQuery) {
+        const auto begin = variableIds.cbegin() + first;
+        const auto end = variableIds.cbegin() + std::min(first + VariablesPerQuery, variableIds.size());
+        std::optional<DbRecordset> rows;
+        std::unordered_map<qint32, qsizetype> rowOfVariable; // the first row of each id
+        try {
+            rows = DbRecordset::Open(connection, vardescRowsSql(begin, end));
+            for (; !rows->EOF_(); rows->MoveNext())
+                rowOfVariable.try_emplace(LooseValue::ToInt32(rows->Field(u"varid"_s)), rows->Position());
+        } catch (const CodedError&) {
+            // Read these one by one: each variable then loads, or reports its own error, as it would alone.
+            for (auto id = begin; id != end; ++id)
+                ExpandVaridToRecord(facilId, *id, connection);
+            continue;
+        }
+        for (auto id = begin; id != end; ++id) {
+            const auto row = rowOfVariable.find(*id);
+            if (row == rowOfVariable.end())
+                continue;
+            rows->MoveTo(row->second);
+            addVariable(facilId, *id, *rows,
+                        [&](VariableRecord& record) { loadVariableSymbols(record, *rows); });
+        }
+    }
+}
+
 void VariableCatalogue::ExpandVaridToRecord(const QString& facilId, qint32 varId, DbConnection& connection) {
     try {
         if (mCatalogue.Exists(catalogueKey(facilId, QString::number(varId))))
             return;
         const DbRecordset row = DbRecordset::Open(connection, VardescSql, {varId});
         if (row.EOF_())
+            return;
+        addVariable(facilId, varId, row, [&](VariableRecord& record) {
+            try {
+                const DbRecordset symbols = DbRecordset::Open(connection, SymbolRulesSql, {varId});
+                if (!symbols.EOF_())
+                    loadVariableSymbols(record, symbols);
+            } catch (const CodedError&) {
+                // The variable loads without symbols.
+            }
+        });
+    } catch (const CodedError& error) {
+        reportUnreadVariable(varId, error);
+    }
+}
+
+void VariableCatalogue::addVariable(const QString& facilId, qint32 varId, const DbRecordset& row,
+                                    const std::function<void(VariableRecord&)>& loadSymbols) {
+    try {
+        if (mCatalogue.Exists(catalogueKey(facilId, QString::number(varId))))
             return;
         auto record = std::make_shared<VariableRecord>();
         record->VarType(requiredText(row.Field(u"vartype"_s)));
@@ -293,7 +357,7 @@ void VariableCatalogue::ExpandVaridToRecord(const QString& facilId, qint32 varId
         const QVariant allowSymbol = row.Field(u"allowsymbol"_s);
         record->AllowSymbol(LooseValue::IsNumeric(allowSymbol) && LooseValue::ToDouble(allowSymbol) == -1);
         if (record->gAllowSymbol())
-            loadVariableSymbols(*record, varId, connection);
+            loadSymbols(*record);
 
         record->LimitToLIST(false);
         if (VarTypeFunctions::IsTextParameterType(record->gVarType())) {
@@ -304,19 +368,18 @@ void VariableCatalogue::ExpandVaridToRecord(const QString& facilId, qint32 varId
         }
         AddRecord(std::move(record));
     } catch (const CodedError& error) {
-        ReportActivity(
-            errorLine(u"Error in Sub ExpandVaridToRecord(VarId = "_s + QString::number(varId) + u"): "_s,
-                      error),
-            0);
+        reportUnreadVariable(varId, error);
     }
 }
 
-void VariableCatalogue::loadVariableSymbols(VariableRecord& record, qint32 varId,
-                                            DbConnection& connection) const {
+void VariableCatalogue::reportUnreadVariable(qint32 varId, const CodedError& error) {
+    ReportActivity(
+        errorLine(u"Error in Sub ExpandVaridToRecord(VarId = "_s + QString::number(varId) + u"): "_s, error),
+        0);
+}
+
+void VariableCatalogue::loadVariableSymbols(VariableRecord& record, const DbRecordset& row) const {
     try {
-        const DbRecordset row = DbRecordset::Open(connection, SymbolRulesSql, {varId});
-        if (row.EOF_())
-            return;
         for (int position = 1; position <= VariableSymbolColumns; ++position) {
             const QVariant rule = row.Field(u"symbolrule"_s + QString::number(position));
             const QVariant factor = row.Field(u"symbolfactor"_s + QString::number(position));

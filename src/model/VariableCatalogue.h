@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -14,8 +15,10 @@
 #include <utility>
 #include <vector>
 
-class VariableGatherer;
+class CodedError;
 class DbConnection;
+class DbRecordset;
+class VariableGatherer;
 
 // The catalogue of one import run: every variable linked to the collector, keyed
 // FACILITY~VARID, and the searches that find the variables whose LIMS cross-references equal the
@@ -98,8 +101,17 @@ private:
     // Null when it cannot be opened; the reason then goes into `failure` when one is given.
     std::unique_ptr<DbConnection> openConnection(const QString& name, QString* failure = nullptr) const;
     bool loadSymbolTable(DbConnection& connection);
+    // The facility's variables, a few hundred to a query; a list whose query fails is read one
+    // variable at a time.
+    void readVariables(const QString& facilId, const QList<qint32>& variableIds, DbConnection& connection);
     void ExpandVaridToRecord(const QString& facilId, qint32 varId, DbConnection& connection);
-    void loadVariableSymbols(VariableRecord& record, qint32 varId, DbConnection& connection) const;
+    // The variable of the current row of `row`, unless its key is held or a field cannot be read
+    // (reported). Symbols are read only for a variable that allows them.
+    void addVariable(const QString& facilId, qint32 varId, const DbRecordset& row,
+                     const std::function<void(VariableRecord&)>& loadSymbols);
+    void reportUnreadVariable(qint32 varId, const CodedError& error);
+    // The symbol rules in the current row of `row`.
+    void loadVariableSymbols(VariableRecord& record, const DbRecordset& row) const;
 
     QString fold(const QString& text) const;
     QStringList foldAll(QStringList codes) const;

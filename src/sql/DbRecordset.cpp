@@ -9,6 +9,7 @@
 
 #include <QSqlError>
 #include <QSqlRecord>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -84,6 +85,11 @@ void DbRecordset::MoveFirst() {
 void DbRecordset::MoveNext() {
     requireCurrent();
     ++mPosition;
+}
+
+void DbRecordset::MoveTo(qsizetype row) {
+    requireOpen();
+    mPosition = std::max<qsizetype>(0, row);
 }
 
 qint64 DbRecordset::RecordCount() const {

@@ -28,6 +28,9 @@ public:
     bool EOF_() const;
     void MoveFirst();
     void MoveNext();
+    // The current row's index from the first (0); MoveTo a row past the last gives EOF.
+    qsizetype Position() const { return mPosition; }
+    void MoveTo(qsizetype row);
     qint64 RecordCount() const;
     // The column of the current row by name, any case; a null value stays null (isNull()).
     QVariant Field(const QString& name) const;

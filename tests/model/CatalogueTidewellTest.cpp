@@ -157,6 +157,60 @@ TEST_F(CatalogueTidewellTest, VariableThatCannotBeReadIsReportedAndLeftOut) {
     EXPECT_TRUE(logHas(u"Error in Sub ExpandVaridToRecord(VarId = 3): Error 94  Invalid use of Null"_s));
 }
 
+TEST_F(CatalogueTidewellTest, EveryVariableOfALongListLoadsOnce) {
+    addSymbols({{u"<"_s, 1}});
+    execute(
+        u"PLANT1"_s,
+        u"with recursive n(i) as (select 1 union all select i + 1 from n where i < 1201) "
+        u"insert into vardesc (varid, varnum, name, vartype, decplaces, lims_loc, lims_test, allowsymbol, "
+        u"symbolrule1) select i, i, 'v' || i, 'P', 2, 'L' || i, 'T', case when i % 2 = 0 then -1 else 0 end, "
+        u"3 from n"_s);
+    for (qint32 id = 1201; id >= 1; --id)
+        gatherer.ADHOCAddVariable(u"PLANT1"_s, id);
+    gatherer.ADHOCAddVariable(u"PLANT1"_s, 5000); // no row
+
+    VariableCatalogue catalogue(false);
+    ASSERT_TRUE(catalogue.ReadTidewell(gatherer));
+    EXPECT_EQ(catalogue.Count(), 1201);
+    for (const qint32 id : {1, 500, 501, 1000, 1200, 1201}) {
+        const auto record = catalogue.GetVarRecord(u"PLANT1"_s, id);
+        ASSERT_NE(record, nullptr) << id;
+        EXPECT_EQ(record->gName(), u"v"_s + QString::number(id));
+        EXPECT_EQ(catalogue.GetVarFromLocTest(u"PLANT1"_s, u"L"_s + QString::number(id), u"T"_s),
+                  u"PLANT1~"_s + QString::number(id));
+        ASSERT_EQ(record->SymbolCount(), id % 2 == 0 ? 1 : 0) << id;
+        if (id % 2 == 0) {
+            QString symbol;
+            bool allowNumeric = false;
+            qint16 rule = 0;
+            double factor = -1;
+            record->GetSymbolByIndex(0, symbol, allowNumeric, rule, factor);
+            EXPECT_EQ(rule, 3);
+        }
+    }
+    EXPECT_FALSE(logHas(u"ExpandVaridToRecord"_s));
+}
+
+// A vardesc without every symbol column: the variables are read one at a time, as before.
+TEST_F(CatalogueTidewellTest, ListThatCannotBeReadLoadsVariableByVariable) {
+    addSymbols({{u"<"_s, 1}});
+    addVariable(u"PLANT1"_s, {1, 1, u"ok"_s, u"P"_s, Null, 2, Null, 1, u"L"_s, u"T"_s, Null, -1, 0, Null});
+    addVariable(u"PLANT1"_s,
+                {2, Null, u"no number"_s, u"P"_s, Null, 2, Null, 1, u"L"_s, u"T"_s, Null, 0, 0, Null});
+    execute(u"PLANT1"_s, u"alter table vardesc drop column symbolfactor10"_s);
+    for (const qint32 id : {1, 2, 3})
+        gatherer.ADHOCAddVariable(u"PLANT1"_s, id);
+
+    VariableCatalogue catalogue(false);
+    ASSERT_TRUE(catalogue.ReadTidewell(gatherer));
+    EXPECT_EQ(catalogue.Count(), 1);
+    const auto loaded = catalogue.GetVarRecord(u"PLANT1"_s, 1);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(loaded->gAllowSymbol());
+    EXPECT_EQ(loaded->SymbolCount(), 0);
+    EXPECT_TRUE(logHas(u"Error in Sub ExpandVaridToRecord(VarId = 2): Error 94  Invalid use of Null"_s));
+}
+
 struct SymbolRowsCase {
     int nonNullRows;
     bool loads;
