@@ -193,32 +193,39 @@ replay() {
     awk '/^tps = .*without initial connection time/ { print $3 }' "$out"
 }
 
-# The replay runs just before and just after the imports, on the same server: a change of load
-# during the run shows as a difference between the two.
-replay_before=$(replay before)
+# The replay runs before, between and after the two imports, on the same server: each import is
+# set against the replays just before and just after it, and a change of load during the run
+# shows as a difference between them.
+declare -A replay_of=([before]=$(replay before))
+replay_points=(before)
 for path in "${paths[@]}"; do
     [[ $path == "${paths[0]}" ]] || make_pg_set
     echo "PostgreSQL $results results, $path (batch ${batch_of[$path]}):" | tee -a "$work/summary"
     run_import "pg_$path" "$work/home-pg-$path" "$from" "$to"
+    replay_of[after_$path]=$(replay "after_$path")
+    replay_points+=("after_$path")
 done
-replay_after=$(replay after)
 
 echo
-echo "== replay: pgbench -M prepared -c 1, $replay_values values into ${facilities[0],,}, before and after the imports"
-replay_rate=$(awk -v a="$replay_before" -v b="$replay_after" 'BEGIN { printf "%.1f", (a + b) / 2 }')
+echo "== replay: pgbench -M prepared -c 1, $replay_values values into ${facilities[0],,}, around each import"
 {
-    printf "   replay              %.0f values/s (before %.0f, after %.0f; probe, seek, write per value)\n" \
-        "$replay_rate" "$replay_before" "$replay_after"
+    replays=()
+    for point in "${replay_points[@]}"; do replays+=("${point//_/ } $(printf '%.0f' "${replay_of[$point]}")"); done
+    printf "   replay              values/s %s (probe, seek, write per value)\n" "$(IFS=,; echo "${replays[*]}" | sed 's/,/, /g')"
+    previous=before
     for path in "${paths[@]}"; do
         values_var="values_pg_$path" wall_var="wall_pg_$path"
+        around_before=${replay_of[$previous]} around_after=${replay_of[after_$path]}
+        replay_rate=$(awk -v a="$around_before" -v b="$around_after" 'BEGIN { printf "%.1f", (a + b) / 2 }')
         import_rate=$(awk -v v="${!values_var}" -v w="${!wall_var}" 'BEGIN { printf "%.1f", v / w }')
         import_ratio=$(ratio "$import_rate" "$replay_rate")
         verdict=$(awk -v r="$import_ratio" -v t="$target_ratio" 'BEGIN { print (r >= t ? "reached" : "MISSED") }')
-        printf "   import / replay     %s: %s (target %s: %s)\n" "$path" "$import_ratio" "$target_ratio" "$verdict"
+        printf "   import / replay     %s: %s against %.0f values/s (target %s: %s)\n" "$path" "$import_ratio" "$replay_rate" "$target_ratio" "$verdict"
+        if awk -v a="$around_before" -v b="$around_after" 'BEGIN { exit !(a > 1.3 * b || b > 1.3 * a) }'; then
+            echo "   (the replay changed by more than 30 % around the $path import: the load changed, run again when quiet)"
+        fi
+        previous=after_$path
     done
-    if awk -v a="$replay_before" -v b="$replay_after" 'BEGIN { exit !(a > 1.3 * b || b > 1.3 * a) }'; then
-        echo "   (the replay changed by more than 30 % during the imports: the load changed, run again when quiet)"
-    fi
 } | tee -a "$work/summary"
 
 odbc_import
