@@ -35,15 +35,19 @@ odbc_calls() {
     grep -c 'Entry:' "$trace" || true
 }
 
-# odbc_import: the ODBC import of the whole window, its figures beside the native value-by-value
-# import's (ODBC writes value by value), and
-# the ODBC calls per value: a two-day import less a one-day one (both rewrite values the whole
-# import wrote; what they share, the start and the catalogue, drops out).
+# odbc_import: the ODBC import of the whole window (ODBC writes value by value).
 odbc_import() {
-    echo
-    echo "== PostgreSQL through ODBC ($odbc_driver), the same set"
-    echo "PostgreSQL through ODBC $results results:" >>"$work/summary"
+    echo "PostgreSQL through ODBC ($odbc_driver) $results results, value by value:" | tee -a "$work/summary"
     K47105_ODBC_SQLSERVER_DRIVER=$odbc_driver run_import odbc "$work/home-odbc" "$from" "$to"
+}
+
+# odbc_report: the ODBC import's figures beside the native value-by-value import's, as measured
+# and set against the replays around each (which takes out a change of the machine's speed
+# between the two), and the ODBC calls per value: a two-day import less a one-day one (both
+# rewrite values the whole import wrote; what they share, the start and the catalogue, drops out).
+odbc_report() {
+    echo
+    echo "== PostgreSQL through ODBC ($odbc_driver) against native, value by value"
     local one_calls one_values two_calls two_values
     one_calls=$(odbc_calls "$from" "$(window_date 1)")
     one_values=$(statistic "$work/odbc-trace.out" "# of Logical Write Transactions")
@@ -51,9 +55,11 @@ odbc_import() {
     two_values=$(statistic "$work/odbc-trace.out" "# of Logical Write Transactions")
     awk -v nv="$values_pg_single" -v nw="$wall_pg_single" -v nc="$(cpu_seconds pg_single)" \
         -v ov="$values_odbc" -v ow="$wall_odbc" -v oc="$(cpu_seconds odbc)" \
+        -v nreplay="${replay_around[pg_single]}" -v oreplay="${replay_around[odbc]}" \
         -v c1="$one_calls" -v v1="$one_values" -v c2="$two_calls" -v v2="$two_values" -v load="$(uptime | sed 's/.*load average: //')" 'BEGIN {
         nrate = nv / nw; orate = ov / ow; ncpu = 1e6 * nc / nv; ocpu = 1e6 * oc / ov
-        printf "   native / ODBC       %.0f / %.0f values/s: ODBC at %.2fx native (goal 0.90)\n", nrate, orate, orate / nrate
+        against = (orate / oreplay) / (nrate / nreplay)
+        printf "   native / ODBC       %.0f / %.0f values/s: ODBC at %.2fx native as measured, %.2fx against their replays (goal 0.90: %s)\n", nrate, orate, orate / nrate, against, (against >= 0.9 ? "reached" : "MISSED")
         printf "   client CPU a value  native %.0f us, ODBC %.0f us: %.2fx native (goal at most 1.3)\n", ncpu, ocpu, ocpu / ncpu
         if (v2 > v1) printf "   ODBC calls a value  %.1f (unixODBC trace: %d calls for %d values, %d for %d)\n", (c2 - c1) / (v2 - v1), c2, v2, c1, v1
         printf "   load average        %s\n", load

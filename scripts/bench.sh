@@ -193,42 +193,61 @@ replay() {
     awk '/^tps = .*without initial connection time/ { print $3 }' "$out"
 }
 
-# The replay runs before, between and after the two imports, on the same server: each import is
-# set against the replays just before and just after it, and a change of load during the run
-# shows as a difference between them.
-declare -A replay_of=([before]=$(replay before))
+# The PostgreSQL imports, each followed by a replay on the same server: value by value, the same
+# through ODBC, then in batches into a set made afresh. Each import is set against the replays
+# just before and just after it, so a change of the machine's speed during the run shows, and
+# counts less, than against one replay for all.
+pg_runs=(pg_single odbc pg_batched)
+declare -A replay_of=([before]=$(replay before)) label_of=([pg_single]=single [odbc]=ODBC [pg_batched]=batched)
 replay_points=(before)
-for path in "${paths[@]}"; do
-    [[ $path == "${paths[0]}" ]] || make_pg_set
-    echo "PostgreSQL $results results, $path (batch ${batch_of[$path]}):" | tee -a "$work/summary"
-    run_import "pg_$path" "$work/home-pg-$path" "$from" "$to"
-    replay_of[after_$path]=$(replay "after_$path")
-    replay_points+=("after_$path")
+for run in "${pg_runs[@]}"; do
+    if [[ $run == odbc ]]; then
+        odbc_import
+    else
+        path=${run#pg_}
+        [[ $path == single ]] || make_pg_set
+        echo "PostgreSQL $results results, $path (batch ${batch_of[$path]}):" | tee -a "$work/summary"
+        run_import "$run" "$work/home-pg-$path" "$from" "$to"
+    fi
+    replay_of[after_$run]=$(replay "after_$run")
+    replay_points+=("after_$run")
+done
+
+# The replay an import is set against: the mean of the two around it.
+declare -A replay_around
+previous=before
+for run in "${pg_runs[@]}"; do
+    replay_around[$run]=$(awk -v a="${replay_of[$previous]}" -v b="${replay_of[after_$run]}" 'BEGIN { printf "%.1f", (a + b) / 2 }')
+    previous=after_$run
 done
 
 echo
 echo "== replay: pgbench -M prepared -c 1, $replay_values values into ${facilities[0],,}, around each import"
 {
     replays=()
-    for point in "${replay_points[@]}"; do replays+=("${point//_/ } $(printf '%.0f' "${replay_of[$point]}")"); done
-    printf "   replay              values/s %s (probe, seek, write per value)\n" "$(IFS=,; echo "${replays[*]}" | sed 's/,/, /g')"
+    for point in "${replay_points[@]}"; do
+        replays+=("$(printf '%.0f' "${replay_of[$point]}")")
+    done
+    printf "   replay              values/s %s (before and after each import in turn; probe, seek, write per value)\n" \
+        "$(IFS=/; echo "${replays[*]}")"
     previous=before
-    for path in "${paths[@]}"; do
-        values_var="values_pg_$path" wall_var="wall_pg_$path"
-        around_before=${replay_of[$previous]} around_after=${replay_of[after_$path]}
-        replay_rate=$(awk -v a="$around_before" -v b="$around_after" 'BEGIN { printf "%.1f", (a + b) / 2 }')
+    for run in "${pg_runs[@]}"; do
+        values_var="values_$run" wall_var="wall_$run"
+        around_before=${replay_of[$previous]} around_after=${replay_of[after_$run]}
+        replay_rate=${replay_around[$run]}
         import_rate=$(awk -v v="${!values_var}" -v w="${!wall_var}" 'BEGIN { printf "%.1f", v / w }')
         import_ratio=$(ratio "$import_rate" "$replay_rate")
         verdict=$(awk -v r="$import_ratio" -v t="$target_ratio" 'BEGIN { print (r >= t ? "reached" : "MISSED") }')
-        printf "   import / replay     %s: %s against %.0f values/s (target %s: %s)\n" "$path" "$import_ratio" "$replay_rate" "$target_ratio" "$verdict"
+        [[ $run == odbc ]] && verdict="set against native below" || verdict="target $target_ratio: $verdict"
+        printf "   import / replay     %s: %s against %.0f values/s (%s)\n" "${label_of[$run]}" "$import_ratio" "$replay_rate" "$verdict"
         if awk -v a="$around_before" -v b="$around_after" 'BEGIN { exit !(a > 1.3 * b || b > 1.3 * a) }'; then
-            echo "   (the replay changed by more than 30 % around the $path import: the load changed, run again when quiet)"
+            echo "   (the replay changed by more than 30 % around this import: the load changed, run again when quiet)"
         fi
-        previous=after_$path
+        previous=after_$run
     done
 } | tee -a "$work/summary"
 
-odbc_import
+odbc_report
 
 echo
 echo "== memory against values written (PostgreSQL; these runs replace values already written)"

@@ -13,6 +13,7 @@
 #include "util/VarTypeFunctions.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -21,7 +22,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qsizetype MaxSymbols = 15;
-constexpr int VariableSymbolColumns = 10;
+constexpr std::size_t VariableSymbolColumns = 10;
 constexpr qint16 TraceLevel = 9;
 
 const QString VardescColumns =
@@ -49,6 +50,22 @@ QString vardescRowsSql(QList<qint32>::const_iterator first, QList<qint32>::const
         sql += QString::number(*id);
     }
     return sql + u')';
+}
+
+struct SymbolColumnNames {
+    QString rule;   // symbolrule1..
+    QString factor; // symbolfactor1..
+};
+
+// Named once: they are asked for every variable that allows symbols.
+const std::array<SymbolColumnNames, VariableSymbolColumns>& symbolColumns() {
+    static const auto names = [] {
+        std::array<SymbolColumnNames, VariableSymbolColumns> built;
+        for (std::size_t i = 0; i < built.size(); ++i)
+            built[i] = {u"symbolrule"_s + QString::number(i + 1), u"symbolfactor"_s + QString::number(i + 1)};
+        return built;
+    }();
+    return names;
 }
 
 bool isNull(const QVariant& value) {
@@ -380,12 +397,11 @@ void VariableCatalogue::reportUnreadVariable(qint32 varId, const CodedError& err
 
 void VariableCatalogue::loadVariableSymbols(VariableRecord& record, const DbRecordset& row) const {
     try {
-        for (int position = 1; position <= VariableSymbolColumns; ++position) {
-            const QVariant rule = row.Field(u"symbolrule"_s + QString::number(position));
-            const QVariant factor = row.Field(u"symbolfactor"_s + QString::number(position));
+        for (std::size_t index = 0; index < VariableSymbolColumns; ++index) {
+            const QVariant rule = row.Field(symbolColumns()[index].rule);
+            const QVariant factor = row.Field(symbolColumns()[index].factor);
             const qint16 ruleCode = LooseValue::IsNumeric(rule) ? LooseValue::ToInt16(rule) : qint16{1};
             const double factorValue = LooseValue::IsNumeric(factor) ? LooseValue::ToDouble(factor) : 0.0;
-            const auto index = static_cast<std::size_t>(position - 1);
             if (index >= mSymbolTable.size() || mSymbolTable[index].text.isEmpty())
                 continue;
             record.AddSymbol(mSymbolTable[index].text, mSymbolTable[index].allowNumeric == 1, ruleCode,

@@ -1,5 +1,6 @@
 #include "util/VarTypeFunctions.h"
 
+#include <cstring>
 #include <initializer_list>
 
 using namespace Qt::StringLiterals;
@@ -26,7 +27,12 @@ constexpr const char* ParameterCodes = "P4H3F519";
 constexpr const char* CalculatedCodes = "CGNWVYS0";
 constexpr const char* TextParameterCodes = "TEBQXRA8";
 
+// Whether the set's text holds the code; an empty code is in every set.
 bool inSet(const QString& code, const char* set) {
+    if (code.size() == 1) { // a type code is one letter: asked several times for every value written
+        const char16_t letter = code.front().unicode();
+        return letter != 0 && letter < 0x80 && std::strchr(set, char(letter)) != nullptr;
+    }
     return QLatin1StringView(set).contains(code);
 }
 

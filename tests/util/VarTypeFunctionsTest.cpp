@@ -47,6 +47,11 @@ const TypeRow TypeTable[] = {
     {u"8"_s, u"Text Parameter"_s, u"Second"_s, u"DATADDX"_s, 86400},
     {u"Z"_s, u"Parameter"_s, u"Day"_s, u"DATATBL"_s, 1},
     {u"p"_s, u"Parameter"_s, u"Day"_s, u"DATATBL"_s, 1},
+    {u"\u00e9"_s, u"Parameter"_s, u"Day"_s, u"DATATBL"_s, 1},
+    {QString(QChar(u'\0')), u"Parameter"_s, u"Day"_s, u"DATATBL"_s, 1},
+    // A longer code is looked for in each set's text.
+    {u"CT"_s, u"Parameter"_s, u"Day"_s, u"DATATBL"_s, 1},
+    {u"NB"_s, u"Parameter"_s, u"Hour"_s, u"DATADDH"_s, 24},
     // The empty code is in every set: the first test of each order decides.
     {QString(), u"Parameter"_s, u"Day"_s, u"DATADDH"_s, 24},
 };
@@ -80,6 +85,8 @@ TEST(VarTypeFunctions, EachCodeIsInExactlyOneKindAndOneInterval) {
     EXPECT_TRUE(IsTextParameterType(u"8"_s));
     EXPECT_FALSE(IsDailyType(u"Z"_s));
     EXPECT_FALSE(IsParameterType(u"p"_s));
+    EXPECT_TRUE(IsCalculatedType(u"GN"_s));
+    EXPECT_FALSE(IsCalculatedType(u"GC"_s));
     EXPECT_TRUE(IsDailyType(QString()));
     EXPECT_TRUE(IsTextParameterType(QString()));
 }
