@@ -213,11 +213,13 @@ for run in "${pg_runs[@]}"; do
     replay_points+=("after_$run")
 done
 
-# The replay an import is set against: the mean of the two around it.
-declare -A replay_around
+# The replay an import is set against: the mean of the two around it; and whether those two
+# differ by more than 30 % (the load changed).
+declare -A replay_around replay_drifted
 previous=before
 for run in "${pg_runs[@]}"; do
-    replay_around[$run]=$(awk -v a="${replay_of[$previous]}" -v b="${replay_of[after_$run]}" 'BEGIN { printf "%.1f", (a + b) / 2 }')
+    read -r "replay_around[$run]" "replay_drifted[$run]" < <(awk -v a="${replay_of[$previous]}" -v b="${replay_of[after_$run]}" \
+        'BEGIN { printf "%.1f %d\n", (a + b) / 2, (a > 1.3 * b || b > 1.3 * a) }')
     previous=after_$run
 done
 
@@ -230,20 +232,17 @@ echo "== replay: pgbench -M prepared -c 1, $replay_values values into ${faciliti
     done
     printf "   replay              values/s %s (before and after each import in turn; probe, seek, write per value)\n" \
         "$(IFS=/; echo "${replays[*]}")"
-    previous=before
     for run in "${pg_runs[@]}"; do
         values_var="values_$run" wall_var="wall_$run"
-        around_before=${replay_of[$previous]} around_after=${replay_of[after_$run]}
         replay_rate=${replay_around[$run]}
         import_rate=$(awk -v v="${!values_var}" -v w="${!wall_var}" 'BEGIN { printf "%.1f", v / w }')
         import_ratio=$(ratio "$import_rate" "$replay_rate")
         verdict=$(awk -v r="$import_ratio" -v t="$target_ratio" 'BEGIN { print (r >= t ? "reached" : "MISSED") }')
         [[ $run == odbc ]] && verdict="set against native below" || verdict="target $target_ratio: $verdict"
         printf "   import / replay     %s: %s against %.0f values/s (%s)\n" "${label_of[$run]}" "$import_ratio" "$replay_rate" "$verdict"
-        if awk -v a="$around_before" -v b="$around_after" 'BEGIN { exit !(a > 1.3 * b || b > 1.3 * a) }'; then
+        if ((replay_drifted[$run])); then
             echo "   (the replay changed by more than 30 % around this import: the load changed, run again when quiet)"
         fi
-        previous=after_$run
     done
 } | tee -a "$work/summary"
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sql/DbRecordset.h"
+#include "sql/SqliteStatement.h"
 
 #include <QList>
 #include <QSqlQuery>
@@ -23,6 +24,18 @@ struct ReadRows {
             QVariantList row;
             for (int column = 0; column < rows.names.size(); ++column)
                 row << query.value(column);
+            rows.values << row;
+        }
+        return rows;
+    }
+    // Every row of one run of the statement, by column number.
+    static ReadRows Of(SqliteStatement& statement) {
+        SqliteStatement::Run run(statement);
+        ReadRows rows{statement.ColumnNames(), {}};
+        while (run.Next()) {
+            QVariantList row;
+            for (int column = 0; column < rows.names.size(); ++column)
+                row << run.Value(column);
             rows.values << row;
         }
         return rows;

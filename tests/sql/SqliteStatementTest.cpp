@@ -27,25 +27,16 @@ protected:
         ASSERT_NO_FATAL_FAILURE(OpenEmptySqliteFile(mDb, mDir.path(), u"PLANT1"_s));
     }
 
-    using Rows = ReadRows;
     // Every row of a query through QtSql's driver and through a statement.
-    Rows ReadWithQtSql(const QString& sql) {
+    ReadRows ReadWithQtSql(const QString& sql) {
         QSqlQuery query = mDb.Run(sql);
         return ReadRows::Of(query);
     }
-    Rows ReadWithStatement(const QString& sql) {
+    ReadRows ReadWithStatement(const QString& sql) {
         SqliteStatement statement(mDb, sql);
-        SqliteStatement::Run run(statement);
-        Rows rows{statement.ColumnNames(), {}};
-        while (run.Next()) {
-            QVariantList row;
-            for (int column = 0; column < rows.names.size(); ++column)
-                row << run.Value(column);
-            rows.values << row;
-        }
-        return rows;
+        return ReadRows::Of(statement);
     }
-    Rows ReadWithRecordset(const QString& sql) {
+    ReadRows ReadWithRecordset(const QString& sql) {
         DbRecordset recordset = DbRecordset::Open(mDb, sql);
         return ReadRows::Of(recordset);
     }
@@ -86,10 +77,10 @@ TEST_P(SqliteStatementRoundTripTest, StoresAndReadsAsQtSqlDoes) {
 
     // An unnamed column is named after its text, without double quotes.
     const QString select = u"SELECT v, typeof(v) AS stored, hex(v), \"v\" IS NULL FROM t ORDER BY id"_s;
-    const Rows expected = ReadWithQtSql(select);
-    const Rows read = ReadWithStatement(select);
+    const ReadRows expected = ReadWithQtSql(select);
+    const ReadRows read = ReadWithStatement(select);
     EXPECT_EQ(read.names, expected.names);
-    const Rows recordset = ReadWithRecordset(select);
+    const ReadRows recordset = ReadWithRecordset(select);
     EXPECT_EQ(recordset.names, expected.names);
     EXPECT_EQ(recordset.values, read.values);
     ASSERT_EQ(expected.values.size(), 2);
@@ -123,8 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SqliteStatementTest, MalformedTextReadsAsQtSqlReadsIt) {
     const QString select =
         u"SELECT CAST(x'41ff42' AS TEXT), CAST(x'c3' AS TEXT), CAST(x'e282' AS TEXT) || 'z'"_s;
-    const Rows expected = ReadWithQtSql(select);
-    const Rows read = ReadWithStatement(select);
+    const ReadRows expected = ReadWithQtSql(select);
+    const ReadRows read = ReadWithStatement(select);
     ASSERT_EQ(read.values.size(), 1);
     EXPECT_EQ(read.values, expected.values);
 }
