@@ -22,7 +22,8 @@ constexpr const char* Usage =
     "usage: k47105 NTSERVICE     the service mode (the whole command line, any case)\n"
     "       k47105 --help | --version\n"
     "Any other command line starts the interactive mode: the main window (needs a display).\n"
-    "The home (configuration k47105.xml, log/) is K47105_HOME, else the folder of the program.\n";
+    "The home (configuration k47105.xml, log/) is K47105_HOME, else the folder of the program, or\n"
+    "/var/lib/k47105 for a program installed below /usr.\n";
 
 // No window: the runner lives in the event loop until SIGTERM or SIGINT asks the process to end.
 int StartServiceMode(QCoreApplication& app) {
@@ -48,19 +49,23 @@ int StartServiceMode(QCoreApplication& app) {
     return app.exec();
 }
 
-// Start-up shared by both modes; false when the configuration could not be read (its message box
-// has been shown, or logged in service mode).
+// Start-up shared by both modes; false when the home is refused or the configuration could not be
+// read (its message box has been shown, or logged in service mode); stderr says why.
 bool StartUp(const QString& commandLine, bool serviceMode) {
     StartupSettings settings;
     settings.commandLine = commandLine;
     settings.serviceMode = serviceMode;
     settings.appFolder = DefaultApplicationFolder();
     settings.exeName = u"k47105"_s;
+    if (const QString refusal = HomeRefusal(settings.appFolder); !refusal.isEmpty()) {
+        std::fprintf(stderr, "k47105: %s\n", qPrintable(refusal));
+        return false;
+    }
     if (RunStartup(settings) == StartupOutcome::Ready)
         return true;
-    if (!serviceMode)
-        std::fprintf(stderr, "Unable to read configuration at %s\n%s\n", qPrintable(gApp.ConfigFilePath()),
-                     qPrintable(ConfigurationProblem(gApp.ConfigFilePath())));
+    // The service's stderr goes to systemd's journal.
+    std::fprintf(stderr, "Unable to read configuration at %s\n%s\n", qPrintable(gApp.ConfigFilePath()),
+                 qPrintable(ConfigurationProblem(gApp.ConfigFilePath())));
     return false;
 }
 
