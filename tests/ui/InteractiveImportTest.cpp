@@ -71,6 +71,9 @@ TEST_F(InteractiveImport, CancelKeepsWhatWasWrittenAndNoSecondImportStartsMeanwh
                                   !window.findChild<QAction*>(u"wizard"_s)->isEnabled();
                 importAll->trigger();
                 window.findChild<QAction*>(u"mnuTestImportAll"_s)->trigger();
+                // Keys reach the active window only (the connect window had the keyboard).
+                window.activateWindow();
+                EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
                 QTest::keyClick(&window, Qt::Key_Escape);
                 writtenBeforeCancel = total;
             });
