@@ -20,7 +20,8 @@
 #include "ui/SuperUserLoginDialog.h"
 #include "ui/VariablePickerDialog.h"
 
-#include <QTableView>
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
 #include <QUrl>
 #include <functional>
 #include <gtest/gtest.h>
@@ -129,6 +130,10 @@ TEST_P(EveryWindow, TabWalksEveryControlInTheOrderShown) {
     const std::unique_ptr<QWidget> window = GetParam().make(inputs);
     const QString walked = KeyboardWalk::TabWalk(*window).join(u" > "_s);
     EXPECT_TRUE(walked == GetParam().tabOrder.join(u" > "_s)) << walked.toStdString();
+    // Passing through a list or table chooses nothing in it.
+    for (const QAbstractItemView* view : window->findChildren<QAbstractItemView*>())
+        EXPECT_FALSE(view->selectionModel() && view->selectionModel()->hasSelection())
+            << view->objectName().toStdString();
 }
 
 TEST_P(EveryWindow, NamesEveryControlForAScreenReader) {
