@@ -5,6 +5,7 @@
 #include "logging/MessageBoxHandler.h"
 #include "service/ServiceRunner.h"
 #include "service/StopSignalNotifier.h"
+#include "ui/DisplayProbe.h"
 #include "ui/GuiWindows.h"
 #include "ui/InteractiveLook.h"
 #include "ui/MainWindow.h"
@@ -72,10 +73,12 @@ bool StartUp(const QString& commandLine, bool serviceMode) {
 // The main window until it is closed. The windows are installed before start-up, so that a
 // configuration that cannot be read is told in a message box.
 int StartInteractiveMode(int argc, char** argv, const QString& commandLine) {
-    if (!InteractiveLook::DisplayAvailable()) {
-        std::fputs("k47105: the interactive mode needs a display (DISPLAY or WAYLAND_DISPLAY); use k47105cli "
-                   "on a server without one.\n",
-                   stderr);
+    const QString displayProblem = DisplayProbe::Problem();
+    if (!displayProblem.isEmpty()) {
+        std::fprintf(stderr,
+                     "k47105: the interactive mode needs a display, and %s; use k47105cli on a server "
+                     "without one.\n",
+                     qPrintable(displayProblem));
         return 3;
     }
     QApplication app(argc, argv);

@@ -2,6 +2,7 @@
 
 #include "config/Configuration.h"
 #include "core/CoreWindows.h"
+#include "core/HelpTopics.h"
 #include "core/ProcessObjects.h"
 #include "core/ProductInfo.h"
 #include "import/ImportPrompt.h"
@@ -28,7 +29,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int VersionHelpContext = 12230;
+constexpr int VersionHelpContext = HelpTopics::VersionValidation;
 
 QString configured(const QString& key) {
     return gConfig->item(key);

@@ -1,7 +1,9 @@
 #include "ui/AboutWindow.h"
 
+#include "core/HelpTopics.h"
 #include "core/ProcessObjects.h"
 #include "core/ProductInfo.h"
+#include "ui/DialogParts.h"
 #include "ui/GuiWindows.h"
 #include "ui/ThemeIcons.h"
 
@@ -18,12 +20,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QLabel* linkLabel(GuiWindows& windows, const QString& path, QWidget* parent) {
-    const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+// A link that says what it opens; the path of the page is its tip.
+QLabel* linkLabel(GuiWindows& windows, const QString& name, const QString& text, const QString& topic,
+                  QWidget* parent) {
+    const QUrl url = QUrl::fromLocalFile(QFileInfo(gHelpFile + u'/' + topic + u".html"_s).absoluteFilePath());
     auto* label = new QLabel(u"<a href=\""_s + url.toString().toHtmlEscaped() + u"\">"_s +
-                                 url.toLocalFile().toHtmlEscaped() + u"</a>"_s,
+                                 text.toHtmlEscaped() + u"</a>"_s,
                              parent);
+    label->setObjectName(name);
+    label->setAccessibleName(text);
+    label->setToolTip(url.toLocalFile());
     label->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    label->setFocusPolicy(Qt::StrongFocus);
     QObject::connect(label, &QLabel::linkActivated, parent,
                      [&windows](const QString& link) { windows.OpenLink(QUrl(link)); });
     return label;
@@ -47,6 +55,7 @@ AboutWindow::AboutWindow(GuiWindows& windows, QWidget* parent)
     };
     auto* grid = new QTableWidget(static_cast<int>(rows.size()), 1, this);
     grid->setObjectName(u"ProductInformation"_s);
+    grid->setAccessibleName(u"Product Information"_s);
     grid->setHorizontalHeaderLabels({u"Product Information:"_s});
     grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -78,7 +87,9 @@ AboutWindow::AboutWindow(GuiWindows& windows, QWidget* parent)
     buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(grid);
-    layout->addWidget(linkLabel(windows, gHelpFile + u"/12036.html"_s, this));
-    layout->addWidget(linkLabel(windows, gHelpFile + u"/12324.html"_s, this));
+    layout->addWidget(linkLabel(windows, u"lnkContents"_s, u"Help contents"_s, HelpTopics::Contents, this));
+    layout->addWidget(linkLabel(windows, u"lnkReleaseNotes"_s, u"Release notes"_s,
+                                HelpTopics::InterfaceReleaseNotes, this));
     layout->addLayout(buttons);
+    DialogParts::FitWidthToTitle(*this);
 }

@@ -1,7 +1,9 @@
 #include "ui/ConfigPasswordDialog.h"
 
+#include "core/HelpTopics.h"
 #include "core/ProcessObjects.h"
 #include "logging/MessageBoxHandler.h"
+#include "ui/DialogParts.h"
 #include "ui/ThemeIcons.h"
 
 #include <QGroupBox>
@@ -20,6 +22,7 @@ ConfigPasswordDialog::ConfigPasswordDialog(QWidget* parent)
     setWindowTitle(u"Configuration is password protected"_s);
     mPassword->setObjectName(u"pOld"_s);
     mPassword->setEchoMode(QLineEdit::Password);
+    mPassword->setAccessibleName(u"Current Password"_s);
     auto* frame = new QGroupBox(u"Current Password"_s, this);
     auto* frameLayout = new QVBoxLayout(frame);
     frameLayout->addWidget(mPassword);
@@ -40,7 +43,7 @@ ConfigPasswordDialog::ConfigPasswordDialog(QWidget* parent)
     help->setToolTip(u"Displays help article"_s);
     connect(ok, &QPushButton::clicked, this, &ConfigPasswordDialog::tryPassword);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this, [] { ShowHelpTopic(u"12056"_s); });
+    connect(help, &QPushButton::clicked, this, [] { ShowHelpTopic(HelpTopics::ConfigurationPassword); });
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -52,6 +55,7 @@ ConfigPasswordDialog::ConfigPasswordDialog(QWidget* parent)
     layout->addWidget(note);
     layout->addLayout(buttons);
     setMinimumWidth(400);
+    DialogParts::FitWidthToTitle(*this);
 }
 
 void ConfigPasswordDialog::tryPassword() {

@@ -1,5 +1,6 @@
 #include "ui/DateRangeDialog.h"
 
+#include "core/HelpTopics.h"
 #include "ui/DialogParts.h"
 #include "util/DateShortcuts.h"
 
@@ -41,6 +42,7 @@ QGroupBox* rowFrame(const QString& title, QWidget* first, QHBoxLayout*& row) {
     row = new QHBoxLayout(frame);
     row->addWidget(first);
     frame->setFocusProxy(first);
+    first->setAccessibleName(DialogParts::SpokenName(title));
     return frame;
 }
 
@@ -51,7 +53,7 @@ DateRangeDialog::DateRangeDialog(Clock now, QWidget* parent)
     applyShortcut();
 }
 
-DateRangeDialog::DateRangeDialog(const QString& objectName, Clock now, QWidget* parent)
+DateRangeDialog::DateRangeDialog(const QString& objectName, Clock now, QWidget* parent, QWidget* zoneList)
     : QDialog(parent)
     , mNow(std::move(now))
     , mLayout(new QVBoxLayout(this))
@@ -65,23 +67,32 @@ DateRangeDialog::DateRangeDialog(const QString& objectName, Clock now, QWidget* 
     mShortcuts->setCurrentIndex(DateShortcuts::DefaultIndex);
     mShortcuts->setMaxVisibleItems(18);
 
+    // The frames first, so that Tab walks them from the top before the buttons.
+    if (zoneList)
+        mLayout->addWidget(DialogParts::Frame(u"&Display Time With Regard To:"_s, zoneList));
+    mLayout->addWidget(DialogParts::Frame(u"Set Using Start and End Date &Shortcuts"_s, mShortcuts));
+    mLayout->addWidget(rowFrame(u"S&tart Date and Time"_s, mStart, mStartRow));
+    mLayout->addWidget(rowFrame(u"&End Date and Time"_s, mEnd, mEndRow));
+    mLayout->addStretch();
+    if (zoneList)
+        DialogParts::TabOrder({zoneList, mShortcuts, mStart, mEnd});
+    else
+        DialogParts::TabOrder({mShortcuts, mStart, mEnd});
+
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* import = buttons->addButton(u"&Import"_s, QDialogButtonBox::AcceptRole);
     import->setObjectName(u"wizard"_s);
     import->setToolTip(u"Start Import for selected variables"_s);
     import->setDefault(true);
-    DialogParts::AddHelpButton(*buttons, u"12058"_s)->setObjectName(u"help"_s);
+    QPushButton* help = DialogParts::AddHelpButton(*buttons, HelpTopics::DateRange);
+    help->setObjectName(u"help"_s);
     QPushButton* cancel = buttons->addButton(u"&Cancel"_s, QDialogButtonBox::RejectRole);
     cancel->setObjectName(u"cancel"_s);
     cancel->setToolTip(u"Cancels Import"_s);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
-    mLayout->addWidget(DialogParts::Frame(u"Set Using Start and End Date &Shortcuts"_s, mShortcuts));
-    mLayout->addWidget(rowFrame(u"S&tart Date and Time"_s, mStart, mStartRow));
-    mLayout->addWidget(rowFrame(u"&End Date and Time"_s, mEnd, mEndRow));
-    mLayout->addStretch();
     mLayout->addWidget(buttons);
+    DialogParts::FitWidthToTitle(*this);
 
     connect(mShortcuts, &QComboBox::activated, this, &DateRangeDialog::applyShortcut);
     connect(mStart, &QDateTimeEdit::dateTimeChanged, this, [this] { rangeChanged(); });
@@ -107,15 +118,9 @@ void DateRangeDialog::applyShortcut() {
 }
 
 DateRangeUtcDialog::DateRangeUtcDialog(const Zones& zones, Clock now, QWidget* parent)
-    : DateRangeDialog(u"CommonUIDatePickerUTC"_s, std::move(now), parent)
+    : DateRangeDialog(u"CommonUIDatePickerUTC"_s, std::move(now), parent, zoneList(zones))
     , mZones(zones)
-    , mZone(new QComboBox(this)) {
-    mZone->setObjectName(u"cboTimeZone"_s);
-    mZone->addItems({u"UTC [Greenwich Mean Time]"_s, u"Collector ["_s + zones.collectorName + u"]"_s,
-                     u"Interface ["_s + zones.interfaceName + u"]"_s});
-    mZone->setCurrentIndex(CollectorZone);
-    mLayout->insertWidget(0, DialogParts::Frame(u"&Display Time With Regard To:"_s, mZone));
-    setTabOrder(mZone, mShortcuts);
+    , mZone(findChild<QComboBox*>(u"cboTimeZone"_s)) {
     mUtcStart = addUtcLabel(*mStartRow, u"UTC_Start"_s);
     mUtcEnd = addUtcLabel(*mEndRow, u"UTC_End"_s);
     // The same entries mean other instants in another zone.
@@ -123,11 +128,21 @@ DateRangeUtcDialog::DateRangeUtcDialog(const Zones& zones, Clock now, QWidget* p
     applyShortcut();
 }
 
+QComboBox* DateRangeUtcDialog::zoneList(const Zones& zones) {
+    auto* list = new QComboBox;
+    list->setObjectName(u"cboTimeZone"_s);
+    list->addItems({u"UTC [Greenwich Mean Time]"_s, u"Collector ["_s + zones.collectorName + u"]"_s,
+                    u"Interface ["_s + zones.interfaceName + u"]"_s});
+    list->setCurrentIndex(CollectorZone);
+    return list;
+}
+
 QLabel* DateRangeUtcDialog::addUtcLabel(QHBoxLayout& row, const QString& name) {
     row.addSpacing(fontMetrics().averageCharWidth() * 2);
     row.addWidget(new QLabel(u"UTC Time:"_s));
     auto* value = new QLabel;
     value->setObjectName(name);
+    value->setAccessibleName(name == u"UTC_Start"_s ? u"Start in UTC"_s : u"End in UTC"_s);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row.addWidget(value);
     row.addStretch();

@@ -26,7 +26,8 @@ public:
     OleDate end() const;
 
 protected:
-    DateRangeDialog(const QString& objectName, Clock now, QWidget* parent);
+    // zoneList: a list of zones shown above the shortcuts, or none.
+    DateRangeDialog(const QString& objectName, Clock now, QWidget* parent, QWidget* zoneList = nullptr);
 
     // The present time in the zone the entries are read in.
     virtual OleDate presentTime() const { return mNow(); }
@@ -71,6 +72,7 @@ protected:
     void rangeChanged() override;
 
 private:
+    static QComboBox* zoneList(const Zones& zones);
     OleDate toUtc(const OleDate& entered) const;
     QLabel* addUtcLabel(QHBoxLayout& row, const QString& name);
 

@@ -3,6 +3,7 @@
 #include "core/ProcessObjects.h"
 
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QShortcut>
@@ -15,7 +16,36 @@ QGroupBox* Frame(const QString& title, QWidget* content) {
     auto* layout = new QVBoxLayout(frame);
     layout->addWidget(content);
     frame->setFocusProxy(content);
+    if (content->accessibleName().isEmpty())
+        content->setAccessibleName(SpokenName(title));
     return frame;
+}
+
+QString SpokenName(const QString& title) {
+    QString spoken = title;
+    spoken.remove(u'&');
+    while (spoken.endsWith(u':'))
+        spoken.chop(1);
+    return spoken.trimmed();
+}
+
+void TabOrder(std::initializer_list<QWidget*> widgets) {
+    QWidget* previous = nullptr;
+    for (QWidget* widget : widgets) {
+        if (previous)
+            QWidget::setTabOrder(previous, widget);
+        previous = widget;
+    }
+}
+
+void FitWidthToTitle(QWidget& window) {
+    // The title bar's font is the window manager's; the application font, a bold margin and room
+    // for the icon and the three title-bar buttons come close enough on common desktops.
+    QFont titleFont = window.font();
+    titleFont.setBold(true);
+    const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(window.windowTitle());
+    const int decorations = 10 * QFontMetrics(titleFont).height();
+    window.setMinimumWidth(qMax(window.minimumWidth(), titleWidth + decorations));
 }
 
 QPushButton* AddHelpButton(QDialogButtonBox& buttons, const QString& topic, const QString& text) {

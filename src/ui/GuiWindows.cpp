@@ -7,6 +7,7 @@
 #include "ui/HelpViewer.h"
 #include "ui/ImportDialogs.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 
@@ -40,6 +41,12 @@ bool GuiWindows::AskConfigurationPassword() {
 }
 
 HelpViewer& GuiWindows::Help() {
+    // A modal window blocks every window but its own: help asked for while one is open is a window
+    // of its own, shown over it, usable while it is open and closed with it.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        auto* viewer = modal->findChild<HelpViewer*>(QString(), Qt::FindDirectChildrenOnly);
+        return viewer ? *viewer : *new HelpViewer(modal);
+    }
     if (!mHelp)
         mHelp = std::make_unique<HelpViewer>();
     return *mHelp;

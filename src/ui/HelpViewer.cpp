@@ -17,8 +17,14 @@ HelpViewer::HelpViewer(QWidget* parent)
     setWindowTitle(u"k47105 Help"_s);
     mBrowser->setOpenLinks(true);
     mBrowser->setOpenExternalLinks(false);
+    mBrowser->setObjectName(u"helpText"_s);
+    // Tab goes on to the buttons instead of round the page's links for ever.
+    mBrowser->setTabChangesFocus(true);
+    mBrowser->setAccessibleName(u"Help page"_s);
     auto* back = new QPushButton(ThemeIcons::Get(u"back"_s), u"&Back"_s, this);
     auto* close = new QPushButton(ThemeIcons::Get(u"close"_s), u"&Close"_s, this);
+    back->setObjectName(u"btnBack"_s);
+    close->setObjectName(u"btnClose"_s);
     connect(back, &QPushButton::clicked, mBrowser, &QTextBrowser::backward);
     connect(mBrowser, &QTextBrowser::backwardAvailable, back, &QPushButton::setEnabled);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
@@ -31,6 +37,7 @@ HelpViewer::HelpViewer(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(mBrowser);
     layout->addLayout(buttons);
+    setTabOrder(mBrowser, close);
     resize(720, 560);
 }
 

@@ -9,11 +9,6 @@ using namespace Qt::StringLiterals;
 
 namespace InteractiveLook {
 
-bool DisplayAvailable() {
-    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
-           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
-
 void Apply() {
     // A desktop session (or the user) picks its own style; a bare server gets Fusion.
     if (qEnvironmentVariableIsEmpty("QT_STYLE_OVERRIDE") &&

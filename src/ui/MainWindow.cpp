@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include "config/Configuration.h"
+#include "core/HelpTopics.h"
 #include "core/ProcessObjects.h"
 #include "core/ProductInfo.h"
 #include "import/ImportStartup.h"
@@ -8,6 +9,8 @@
 #include "tidewell/ConnectionRoutines.h"
 #include "ui/AboutWindow.h"
 #include "ui/ActivityListModel.h"
+#include "ui/DialogParts.h"
+#include "ui/ElidedLabel.h"
 #include "ui/GuiWindows.h"
 #include "ui/ImportProgressDisplay.h"
 #include "ui/ThemeIcons.h"
@@ -15,8 +18,6 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QListView>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -39,7 +40,7 @@ MainWindow::MainWindow(GuiWindows& windows, QWidget* parent)
     : QMainWindow(parent)
     , mWindows(windows)
     , mList(new QListView(this))
-    , mRecentActivity(new QLabel(u"Most Recent Activity"_s, this))
+    , mRecentActivity(new ElidedLabel(u"Most Recent Activity"_s, this))
     , mProgress(new ImportProgressDisplay(this)) {
     setObjectName(u"CommonUI"_s);
     setWindowTitle(Caption());
@@ -51,6 +52,7 @@ MainWindow::MainWindow(GuiWindows& windows, QWidget* parent)
     mList->setModel(new ActivityListModel(mWindows.Activity(), mList));
     mList->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     mList->setToolTip(u"Interactive Activity Log"_s);
+    mList->setAccessibleName(u"Activity Log"_s);
     mList->setUniformItemSizes(true);
     mList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     mList->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -71,16 +73,18 @@ MainWindow::MainWindow(GuiWindows& windows, QWidget* parent)
         });
     });
     connect(mList, &QListView::clicked, this,
-            [this](const QModelIndex& index) { mRecentActivity->setText(index.data().toString()); });
+            [this](const QModelIndex& index) { mRecentActivity->setFullText(index.data().toString()); });
     setCentralWidget(mList);
 
     mRecentActivity->setObjectName(u"StatusBar1"_s);
+    mRecentActivity->setAccessibleName(u"Most Recent Activity"_s);
     statusBar()->addWidget(mRecentActivity, 1);
     statusBar()->addPermanentWidget(mProgress);
     connect(mProgress, &ImportProgressDisplay::runningChanged, this, &MainWindow::updateActions);
 
     buildMenus();
     buildToolBar();
+    addCancelShortcut();
     updateActions();
     resize(900, 600);
 }
@@ -99,10 +103,16 @@ QString MainWindow::Caption() {
 QAction* MainWindow::addItem(QMenu* menu, const QString& name, const QString& caption,
                              std::function<void()> command) {
     QAction* action = named(menu->addAction(caption), name);
-    if (command)
+    menu->setToolTipsVisible(true); // a greyed item's tip says why
+    if (command) {
         connect(action, &QAction::triggered, this, std::move(command));
-    else
-        action->setEnabled(false); // its window comes with a later version
+    } else {
+        action->setEnabled(false);
+        const QString why =
+            u"\""_s + DialogParts::SpokenName(caption) + u"\" comes with a later version of k47105."_s;
+        action->setToolTip(why);
+        action->setStatusTip(why);
+    }
     return action;
 }
 
@@ -157,30 +167,31 @@ void MainWindow::buildMenus() {
     addItem(support, u"mnuSupReleaseNotes"_s, u"&Release Notes on the Web"_s, [this] {
         openWebLink(u"Open the release notes of this interface in your web browser?\n\n"
                     u"No information about this computer is transmitted."_s,
-                    std::nullopt, u"release-notes"_s);
+                    std::nullopt, HelpTopics::WebReleaseNotes);
     });
     addItem(support, u"mnuSupUpdates"_s, u"Check for New &Updates on the Web"_s, [this] {
         openWebLink(u"Open the support page for product 47105 in your web browser to look for new update "
                     u"packages?\n\nNo information about this computer is transmitted."_s,
-                    u"Check New Update Packages"_s, u"updates"_s);
+                    u"Check New Update Packages"_s, HelpTopics::WebUpdates);
     });
 
     QMenu* help = menuBar()->addMenu(u"&Help"_s);
     help->setObjectName(u"mnuHelp"_s);
-    addHelpItem(help, u"mnuContent"_s, u"&Contents"_s, u"12036"_s);
+    addHelpItem(help, u"mnuContent"_s, u"&Contents"_s, HelpTopics::Contents);
     QMenu* chapters = help->addMenu(u"Cha&pters"_s);
     chapters->setObjectName(u"mnuChapters"_s);
     addHelpItem(chapters, u"mnuStepbyStep"_s, u"Step-by-step Configuration Instructions"_s,
-                u"step-by-step"_s);
-    addHelpItem(chapters, u"mnuChapIntro"_s, u"Introduction"_s, u"introduction"_s);
-    addHelpItem(chapters, u"mnuHelpHowTo"_s, u"How To's"_s, u"how-to"_s);
-    addHelpItem(chapters, u"mnuHelpMain"_s, u"Main Menu"_s, u"main-menu"_s);
+                HelpTopics::StepByStep);
+    addHelpItem(chapters, u"mnuChapIntro"_s, u"Introduction"_s, HelpTopics::Introduction);
+    addHelpItem(chapters, u"mnuHelpHowTo"_s, u"How To's"_s, HelpTopics::HowTo);
+    addHelpItem(chapters, u"mnuHelpMain"_s, u"Main Menu"_s, HelpTopics::MainMenu);
     QMenu* releaseNotes = chapters->addMenu(u"Release Notes"_s);
     releaseNotes->setObjectName(u"mnuHelpRN"_s);
-    addHelpItem(releaseNotes, u"mnuRNinterface"_s, u"Interface"_s, u"12324"_s);
-    addHelpItem(releaseNotes, u"mnuRNType"_s, u"Type"_s, u"12322"_s);
-    addHelpItem(releaseNotes, u"mnuRNplatform"_s, u"Platform"_s, u"release-notes-platform"_s);
-    addHelpItem(chapters, u"mnuChapInterTopics"_s, u"Interface Specific Topics"_s, u"interface-topics"_s);
+    addHelpItem(releaseNotes, u"mnuRNinterface"_s, u"Interface"_s, HelpTopics::InterfaceReleaseNotes);
+    addHelpItem(releaseNotes, u"mnuRNType"_s, u"Type"_s, HelpTopics::TypeReleaseNotes);
+    addHelpItem(releaseNotes, u"mnuRNplatform"_s, u"Platform"_s, HelpTopics::PlatformReleaseNotes);
+    addHelpItem(chapters, u"mnuChapInterTopics"_s, u"Interface Specific Topics"_s,
+                HelpTopics::InterfaceTopics);
     help->addSeparator();
     addItem(help, u"mnuAbout"_s, u"&About"_s, [this] { showAbout(); });
 }
@@ -196,9 +207,15 @@ void MainWindow::buildToolBar() {
         // Qt drops a trailing "..." from the text it shows on a tool button.
         action->setIconText(caption);
         action->setToolTip(tip.isEmpty() ? caption : tip);
-        action->setEnabled(same->isEnabled());
+        // The button is greyed with its item, and tells why as the item does.
+        const auto follow = [action, same, tip = action->toolTip()] {
+            action->setEnabled(same->isEnabled());
+            action->setToolTip(
+                same->isEnabled() || same->statusTip().isEmpty() ? tip : tip + u": "_s + same->statusTip());
+        };
+        follow();
         connect(action, &QAction::triggered, same, &QAction::trigger);
-        connect(same, &QAction::changed, action, [action, same] { action->setEnabled(same->isEnabled()); });
+        connect(same, &QAction::changed, action, follow);
     };
     const auto item = [this](const QString& name) { return findChild<QAction*>(name); };
     button(u"wizard"_s, u"Import All"_s, u"Imports Data For a Specified Date Range"_s,
@@ -213,8 +230,39 @@ void MainWindow::buildToolBar() {
 }
 
 void MainWindow::updateActions() {
-    for (QAction* action : std::as_const(mImportLocked))
-        action->setEnabled(!ImportRunning());
+    const bool running = ImportRunning();
+    const QString why =
+        running ? u"Waits until the running import has stopped (Cancel Import or Esc)."_s : QString();
+    for (QAction* action : std::as_const(mImportLocked)) {
+        action->setEnabled(!running);
+        action->setStatusTip(why);
+        action->setToolTip(running ? why : action->text().remove(u'&'));
+    }
+}
+
+void MainWindow::addCancelShortcut() {
+    // Escape stops a running import wherever the focus is in this window (the menu bar included,
+    // once it has left its keyboard mode), as "Cancel Import" does.
+    auto* cancel = new QAction(u"Cancel Import"_s, this);
+    cancel->setObjectName(u"actCancelImport"_s);
+    cancel->setShortcut(Qt::Key_Escape);
+    cancel->setShortcutContext(Qt::WindowShortcut);
+    cancel->setEnabled(false);
+    connect(cancel, &QAction::triggered, mProgress, &ImportProgressDisplay::RequestCancel);
+    connect(mProgress, &ImportProgressDisplay::runningChanged, cancel, &QAction::setEnabled);
+    addAction(cancel);
+}
+
+void MainWindow::reportTestImport(bool atEnd) {
+    // As the command line does: a test import says first and last that it wrote nothing.
+    if (!mTestImport)
+        return;
+    if (atEnd)
+        mWindows.Activity().Add(u"TEST IMPORT: nothing was written; an import would write "_s +
+                                QString::number(mProgress->ValuesWritten()) + u" value(s)."_s);
+    else
+        mWindows.Activity().Add(u"TEST IMPORT: nothing is written to Tidewell; the lines below show what an "
+                                u"import would write."_s);
 }
 
 bool MainWindow::ImportRunning() const {
@@ -247,14 +295,22 @@ void MainWindow::runImport(bool selectedVariables, bool testMode) {
     request.testMode = testMode;
     request.selectedVariables = selectedVariables;
     request.prompt = &mWindows;
+    mTestImport = testMode;
+    mProgress->setTestMode(testMode);
+    reportTestImport(false);
     mProgress->Begin();
+    const auto end = [this] {
+        reportTestImport(true);
+        mTestImport = false;
+        mProgress->End();
+    };
     try {
         Import(request);
     } catch (...) {
-        mProgress->End();
+        end();
         throw;
     }
-    mProgress->End();
+    end();
     if (mExitAfterImport)
         close();
 }
@@ -278,15 +334,6 @@ void MainWindow::openWebLink(const QString& question, const std::optional<QStrin
 void MainWindow::showAbout() {
     AboutWindow about(mWindows, this);
     about.exec();
-}
-
-void MainWindow::keyPressEvent(QKeyEvent* event) {
-    // Escape stops a running import, as "Cancel Import" does.
-    if (event->key() == Qt::Key_Escape && ImportRunning()) {
-        mProgress->RequestCancel();
-        return;
-    }
-    QMainWindow::keyPressEvent(event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

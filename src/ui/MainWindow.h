@@ -5,9 +5,9 @@
 #include <functional>
 #include <optional>
 
+class ElidedLabel;
 class GuiWindows;
 class ImportProgressDisplay;
-class QLabel;
 class QListView;
 class QMenu;
 
@@ -33,7 +33,6 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // An action of a menu; triggered runs the command, or it stays disabled until its window exists.
@@ -42,6 +41,8 @@ private:
     void addHelpItem(QMenu* menu, const QString& name, const QString& caption, const QString& topic);
     void buildMenus();
     void buildToolBar();
+    void addCancelShortcut();
+    void reportTestImport(bool atEnd);
     void lockDuringImport(QAction* action) { mImportLocked.append(action); }
     void updateActions();
 
@@ -52,9 +53,10 @@ private:
 
     GuiWindows& mWindows;
     QListView* mList;
-    QLabel* mRecentActivity;
+    ElidedLabel* mRecentActivity;
     ImportProgressDisplay* mProgress;
     QList<QAction*> mImportLocked;
     bool mExitAfterImport = false;
+    bool mTestImport = false;
     bool mFollowPending = false; // the last line is to be shown
 };

@@ -1,5 +1,6 @@
 #include "ui/SuperUserLoginDialog.h"
 
+#include "core/HelpTopics.h"
 #include "core/ProcessObjects.h"
 #include "logging/MessageBoxHandler.h"
 #include "tidewell/SuperUserCheck.h"
@@ -32,7 +33,7 @@ SuperUserLoginDialog::SuperUserLoginDialog(const SuperUserCheck& check, QWidget*
     QPushButton* cancel = buttons->addButton(u"&Cancel"_s, QDialogButtonBox::RejectRole);
     cancel->setObjectName(u"btnCancel"_s);
     cancel->setToolTip(u"Exits Tidewell Client"_s);
-    QPushButton* help = DialogParts::AddHelpButton(*buttons, u"12057"_s);
+    QPushButton* help = DialogParts::AddHelpButton(*buttons, HelpTopics::SuperUserLogin);
     help->setObjectName(u"btnHelpMe"_s);
     // The check decides when the window closes, not the button box.
     connect(ok, &QPushButton::clicked, this, &SuperUserLoginDialog::tryLogin);
@@ -44,6 +45,8 @@ SuperUserLoginDialog::SuperUserLoginDialog(const SuperUserCheck& check, QWidget*
     layout->addStretch();
     layout->addWidget(buttons);
     setMinimumWidth(fontMetrics().averageCharWidth() * 50);
+    DialogParts::FitWidthToTitle(*this);
+    DialogParts::TabOrder({mUserName, mPassword, ok, cancel, help});
     mUserName->setFocus();
 }
 

@@ -1,5 +1,6 @@
 #include "ui/VariablePickerDialog.h"
 
+#include "core/HelpTopics.h"
 #include "model/VariableGatherer.h"
 #include "ui/DialogParts.h"
 #include "ui/VariableTableModel.h"
@@ -55,7 +56,8 @@ VariablePickerDialog::VariablePickerDialog(const VariableGatherer& full, QList<V
     QPushButton* none = buttons->addButton(u"Select &None"_s, QDialogButtonBox::ActionRole);
     none->setObjectName(u"removeall"_s);
     none->setToolTip(u"Selects No Variables"_s);
-    DialogParts::AddHelpButton(*buttons, u"12059"_s)->setObjectName(u"help"_s);
+    QPushButton* help = DialogParts::AddHelpButton(*buttons, HelpTopics::VariablePicker);
+    help->setObjectName(u"help"_s);
     QPushButton* cancel = buttons->addButton(u"&Cancel"_s, QDialogButtonBox::RejectRole);
     cancel->setObjectName(u"cancel"_s);
     cancel->setToolTip(u"Cancels Import"_s);
@@ -75,6 +77,7 @@ VariablePickerDialog::VariablePickerDialog(const VariableGatherer& full, QList<V
     statusBar->setObjectName(u"StatusBar1"_s);
     statusBar->setSizeGripEnabled(false);
     statusBar->addWidget(mStatus, 1);
+    mStatus->setAccessibleName(u"Variables shown and selected"_s);
     layout->addWidget(statusBar);
 
     mSearchDelay->setObjectName(u"Timer1"_s);
@@ -82,6 +85,8 @@ VariablePickerDialog::VariablePickerDialog(const VariableGatherer& full, QList<V
     mSearchDelay->setInterval(SearchDelayMs);
     connect(mSearchDelay, &QTimer::timeout, this, &VariablePickerDialog::applyFilter);
     updateStatus();
+    // The button box orders its own buttons as it shows them.
+    DialogParts::TabOrder({mFacility, mSearch, findChild<QWidget*>(u"btnClearSearch"_s), mTable});
     resize(980, 560);
     mTable->setFocus();
 }
@@ -95,6 +100,7 @@ QWidget* VariablePickerDialog::makeFilterRow() {
     mFacility->setObjectName(u"cboFacility"_s);
     mFacility->addItems(QStringList{u"All"_s} + mRows->facilityNames());
     mFacility->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    mFacility->setAccessibleName(u"Facility"_s);
     auto* facilityLabel = new QLabel(u"&Facility:"_s, row);
     facilityLabel->setBuddy(mFacility);
     connect(mFacility, &QComboBox::activated, this, [this] {
@@ -109,6 +115,7 @@ QWidget* VariablePickerDialog::makeFilterRow() {
     palette.setColor(QPalette::Text, Qt::black);
     mSearch->setPalette(palette);
     mSearch->setToolTip(u"Shows the variables that hold this text (Ctrl+F)"_s);
+    mSearch->setAccessibleName(SearchWord);
     mSearch->installEventFilter(this);
     connect(mSearch, &QLineEdit::textEdited, this, [this] { mSearchDelay->start(); });
     auto* find = new QShortcut(QKeySequence::Find, this);
@@ -118,14 +125,12 @@ QWidget* VariablePickerDialog::makeFilterRow() {
     clear->setObjectName(u"btnClearSearch"_s);
     clear->setIcon(style()->standardIcon(QStyle::SP_LineEditClearButton));
     clear->setToolTip(u"Clear Search"_s);
+    clear->setAccessibleName(u"Clear Search"_s);
     connect(clear, &QToolButton::clicked, this, [this] {
         mSearchDelay->stop();
         mSearch->clear();
         applyFilter();
     });
-
-    // The buttons were made first; the clear button goes where the layout shows it.
-    setTabOrder(mSearch, clear);
 
     layout->addWidget(facilityLabel);
     layout->addWidget(mFacility);
@@ -141,6 +146,9 @@ void VariablePickerDialog::makeTable() {
     mTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     mTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
     mTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    mTable->setAccessibleName(u"Tidewell variables"_s);
+    // Tab goes on to the next control instead of from cell to cell (which chose the row it reached).
+    mTable->setTabKeyNavigation(false);
     mTable->setAlternatingRowColors(true);
     mTable->setWordWrap(false);
     mTable->verticalHeader()->hide();

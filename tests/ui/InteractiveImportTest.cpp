@@ -1,9 +1,11 @@
 #include "InteractiveHome.h"
+#include "NextModal.h"
 #include "app/DemoInstallation.h"
 #include "ui/ImportProgressDisplay.h"
 #include "ui/MainWindow.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -69,6 +71,9 @@ TEST_F(InteractiveImport, CancelKeepsWhatWasWrittenAndNoSecondImportStartsMeanwh
                                   !window.findChild<QAction*>(u"wizard"_s)->isEnabled();
                 importAll->trigger();
                 window.findChild<QAction*>(u"mnuTestImportAll"_s)->trigger();
+                // Keys reach the active window only (the connect window had the keyboard).
+                window.activateWindow();
+                EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
                 QTest::keyClick(&window, Qt::Key_Escape);
                 writtenBeforeCancel = total;
             });
@@ -111,6 +116,40 @@ TEST_F(InteractiveImport, ExitDuringARunCancelsItAndEndsWhenItReturns) {
     EXPECT_EQ(activity.count(u"Import cancelled by user."_s), 1);
     EXPECT_EQ(closed, 1);
     EXPECT_TRUE(boxes.isEmpty());
+}
+
+// A test import in the window says, as the command line does, that it writes nothing; its progress
+// shows only once the run starts, not while the date window is open.
+TEST_F(InteractiveImport, TestImportSaysItWritesNothingAndShowsProgressOnlyOnceRunning) {
+    gConfig->item(u"OPTIONS\\NOIU\\ASKFORDATES\\HIDE_UI"_s, u"FALSE"_s);
+    MainWindow window(windows);
+    window.show();
+    bool progressShownDuringDates = true;
+    bool progressShownDuringRun = false;
+    QObject::connect(&window.Progress(), &ImportProgressDisplay::valueWritten,
+                     [&] { progressShownDuringRun = window.Progress().isVisible(); });
+    {
+        NextModal dates([&](QWidget* dialog) {
+            progressShownDuringDates = window.Progress().isVisible();
+            auto* all = dialog->findChild<QComboBox*>(u"cboRelDateSetting"_s);
+            all->setCurrentIndex(all->findText(u"ALL"_s));
+            emit all->activated(all->currentIndex());
+            QTest::keyClick(dialog, Qt::Key_Return);
+        });
+        window.findChild<QAction*>(u"mnuTestImportAll"_s)->trigger();
+    }
+    EXPECT_FALSE(progressShownDuringDates);
+    EXPECT_TRUE(progressShownDuringRun);
+    EXPECT_FALSE(window.Progress().isVisible());
+    ASSERT_GE(activity.size(), 2);
+    const int start = static_cast<int>(activity.indexOf(
+        u"TEST IMPORT: nothing is written to Tidewell; the lines below show what an import would write."_s));
+    EXPECT_GE(start, 0) << activity.join(u'\n').toStdString();
+    EXPECT_LT(start, activity.indexOf(u"Waiting for user to select import date range ..."_s));
+    EXPECT_TRUE(activity.last().startsWith(u"TEST IMPORT: nothing was written; an import would write "_s))
+        << activity.last().toStdString();
+    EXPECT_FALSE(activity.last().startsWith(u"TEST IMPORT: nothing was written; an import would write 0 "_s));
+    EXPECT_EQ(storedValues(), 0);
 }
 
 } // namespace

@@ -6,11 +6,14 @@
 #include "logging/MessageBoxHandler.h"
 #include "support/TestSupport.h"
 #include "ui/ConfigPasswordDialog.h"
+#include "ui/ImportProgressDisplay.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QListView>
 #include <QTest>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -106,6 +109,88 @@ TEST_F(MainWindowTest, ActivityListEmptiesPastItsLimitAndKeepsTheLastLineInView)
     const QRect first = view->visualRect(view->model()->index(0, 0));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, first.center());
     EXPECT_EQ(window.findChild<QLabel*>(u"StatusBar1"_s)->text(), u"after"_s);
+}
+
+// A line longer than the status bar ends in "…" before the import's progress, whole in its tip.
+TEST_F(MainWindowTest, AClickedLongLineIsCutWithAnEllipsisBeforeTheProgress) {
+    MainWindow window(windows);
+    window.resize(700, 400);
+    window.show();
+    window.Progress().Begin();
+    window.Progress().FacilityStarted(1, 2, u"North Plant (PLANT1)"_s);
+    const QString longLine = u"Wrote "_s + QString(u"value of a variable with a long name, "_s).repeated(8);
+    windows.Activity().Add(longLine);
+    QCoreApplication::processEvents();
+    QListView* view = list(window);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(view->model()->index(view->model()->rowCount() - 1, 0)).center());
+    QCoreApplication::processEvents();
+    auto* status = window.findChild<QLabel*>(u"StatusBar1"_s);
+    EXPECT_TRUE(status->text().endsWith(u'…')) << status->text().toStdString();
+    EXPECT_TRUE(longLine.startsWith(status->text().chopped(1)));
+    EXPECT_EQ(status->toolTip(), longLine);
+    EXPECT_LE(status->geometry().right(), window.Progress().geometry().left());
+    EXPECT_LE(status->fontMetrics().horizontalAdvance(status->text()), status->contentsRect().width());
+    window.Progress().End();
+}
+
+// Escape stops a running import from wherever the focus is, also after the menus were used from
+// the keyboard (Alt+H opens Help, Escape closes it, Escape leaves the menu bar).
+TEST_F(MainWindowTest, EscapeCancelsTheRunningImportFromAnywhereInTheWindow) {
+    const struct {
+        const char* where;
+        std::function<void(MainWindow&)> before;
+    } cases[] = {
+        {"activity list", [this](MainWindow& window) { list(window)->setFocus(); }},
+        {"Cancel Import button",
+         [](MainWindow& window) { window.findChild<QWidget*>(u"btnCancelImport"_s)->setFocus(); }},
+        {"after the menus",
+         [](MainWindow& window) {
+             QTest::keyClick(&window, Qt::Key_H, Qt::AltModifier);
+             for (int escape = 0; escape < 2; ++escape) {
+                 QWidget* target = QApplication::activePopupWidget();
+                 if (!target)
+                     target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+                 QTest::keyClick(target, Qt::Key_Escape);
+             }
+             EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+         }},
+    };
+    for (const auto& [where, before] : cases) {
+        SCOPED_TRACE(where);
+        MainWindow window(windows);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        window.Progress().Begin();
+        window.Progress().FacilityStarted(1, 1, u"North"_s);
+        before(window);
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+        QTest::keyClick(target, Qt::Key_Escape);
+        EXPECT_TRUE(window.Progress().CancelRequested());
+        window.Progress().End();
+    }
+}
+
+// A greyed item says why: what it waits for, or that its window comes later.
+TEST_F(MainWindowTest, GreyedItemsSayWhy) {
+    MainWindow window(windows);
+    for (const QString& name : {u"mnuMorvellSettings"_s, u"mnuNTActLog"_s, u"mnuUploadDef"_s, u"setup"_s}) {
+        QAction* item = window.findChild<QAction*>(name);
+        ASSERT_NE(item, nullptr) << name.toStdString();
+        EXPECT_FALSE(item->isEnabled());
+        EXPECT_TRUE(item->toolTip().contains(u"later version"_s)) << item->toolTip().toStdString();
+    }
+    EXPECT_TRUE(
+        window.findChild<QAction*>(u"mnuMorvellSettings"_s)->statusTip().contains(u"later version"_s));
+    window.Progress().Begin();
+    for (const QString& name : {u"mnuFileImportAll"_s, u"mnuSaveConfig"_s, u"wizard"_s}) {
+        QAction* item = window.findChild<QAction*>(name);
+        EXPECT_FALSE(item->isEnabled());
+        EXPECT_TRUE(item->toolTip().contains(u"running import"_s)) << item->toolTip().toStdString();
+    }
+    window.Progress().End();
+    EXPECT_FALSE(window.findChild<QAction*>(u"mnuFileImportAll"_s)->toolTip().contains(u"running import"_s));
 }
 
 TEST_F(MainWindowTest, ExitEndsWithoutSavingOrAsking) {

@@ -110,20 +110,23 @@ TEST_F(RealMessageBox, AbortRetryIgnoreIsNotLeftByEscape) {
     EXPECT_TRUE(stillOpen);
 }
 
-TEST_F(RealMessageBox, HelpShowsTheContextsPageAndTheBoxStays) {
+// The help window comes over the box (the box blocks every other window).
+TEST_F(RealMessageBox, HelpShowsTheContextsPageOverTheBoxAndTheBoxStays) {
     bool stillOpen = false;
+    QUrl shown;
     NextModal answer([&](QWidget* box) {
         auto* messageBox = qobject_cast<QMessageBox*>(box);
         ASSERT_NE(messageBox, nullptr);
         messageBox->button(QMessageBox::Help)->click();
         stillOpen = messageBox->isVisible();
+        if (auto* help = messageBox->findChild<HelpViewer*>(); help && help->isVisible())
+            shown = help->CurrentPage();
         messageBox->button(QMessageBox::Ok)->click();
     });
     EXPECT_EQ(show(MessageBoxHandler::vbOKCancel | StandardMessageBox::HelpButtonFlag),
               MessageBoxHandler::vbOK);
     EXPECT_TRUE(stillOpen);
-    EXPECT_EQ(windows.Help().CurrentPage(), QUrl::fromLocalFile(u"/nowhere/help/12058.html"_s));
-    windows.Help().close();
+    EXPECT_EQ(shown, QUrl::fromLocalFile(u"/nowhere/help/12058.html"_s));
 }
 
 } // namespace

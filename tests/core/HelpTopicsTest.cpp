@@ -1,0 +1,53 @@
+#include "core/HelpTopics.h"
+
+#include "support/TestSupport.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString SourceDir = QStringLiteral(K47105_SOURCE_DIR);
+
+// Topic numbers written anywhere else in the sources would open pages nobody checks.
+TEST(HelpTopicsTest, TheProgramOpensTopicsOnlyFromTheTable) {
+    const QRegularExpression topicNumber(u"\\b12\\d{3}\\b"_s);
+    QDirIterator sources(SourceDir + u"/src"_s, {u"*.cpp"_s, u"*.h"_s}, QDir::Files,
+                         QDirIterator::Subdirectories);
+    while (sources.hasNext()) {
+        const QString path = sources.next();
+        if (path.endsWith(u"/core/HelpTopics.h"_s))
+            continue;
+        int lineNumber = 0;
+        for (const QString& line : TestSupport::ReadLines(path)) {
+            ++lineNumber;
+            EXPECT_FALSE(topicNumber.match(line).hasMatch())
+                << path.toStdString() << ':' << lineNumber << ": " << line.toStdString();
+        }
+    }
+}
+
+TEST(HelpTopicsTest, EveryTopicHasItsPageInTheSourceTreeAndInAnInstall) {
+    for (const QString& topic : HelpTopics::All())
+        EXPECT_TRUE(QFileInfo(SourceDir + u"/help/"_s + topic + u".html"_s).isFile()) << topic.toStdString();
+
+    const QString cmake = QStandardPaths::findExecutable(u"cmake"_s);
+    if (cmake.isEmpty())
+        GTEST_SKIP() << "cmake is not installed";
+    QTemporaryDir prefix;
+    ASSERT_TRUE(prefix.isValid());
+    const auto install = TestSupport::RunProgram(
+        cmake, {u"--install"_s, QStringLiteral(K47105_BINARY_DIR), u"--prefix"_s, prefix.path()});
+    ASSERT_EQ(install.exitCode, 0) << install.err.toStdString() << install.out.toStdString();
+    for (const QString& topic : HelpTopics::All())
+        EXPECT_TRUE(QFileInfo(prefix.filePath(u"share/k47105/help/"_s + topic + u".html"_s)).isFile())
+            << topic.toStdString();
+}
+
+} // namespace
