@@ -342,7 +342,7 @@ TEST_P(ImportRunTest, TargetThatStaysDownStopsTheRun) {
     };
     const QString retry = u"Connection error occured while communicating with Tidewell."_s;
     const qint64 before = StoredRows();
-    for (const Case& c : {Case{u"0"_s, false, 0}, Case{u"2"_s, true, 2}}) {
+    for (const Case& c : {Case{u"1"_s, true, 1}, Case{u"2"_s, true, 2}}) {
         SCOPED_TRACE(c.attempts.toStdString());
         gConfig->item(u"TARGET\\RECOVERY\\ATTEMPTS"_s, c.attempts);
         gConfig->item(u"TARGET\\RECOVERY\\SECONDS"_s, u"0"_s);
@@ -362,6 +362,13 @@ TEST_P(ImportRunTest, TargetThatStaysDownStopsTheRun) {
         if (c.targetDown)
             Facility(u"ALTER TABLE approvalini_away RENAME TO approvalini"_s);
     }
+}
+
+// No try at all would blame a reachable Tidewell: an attempts setting of 0 still makes one.
+TEST_P(ImportRunTest, NoRetryAttemptsStillWritesOnce) {
+    gConfig->item(u"TARGET\\RECOVERY\\ATTEMPTS"_s, u"0"_s);
+    EXPECT_EQ(Import(false, RangeStart, RangeEnd), ImportOutcome::Succeeded);
+    EXPECT_FALSE(Matching(windows.lines, u"Wrote "_s).isEmpty());
 }
 
 // A text longer than Tidewell's text value is refused alone: reported with the database's
