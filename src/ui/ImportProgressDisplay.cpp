@@ -77,3 +77,8 @@ bool ImportProgressDisplay::CancelRequested() {
     QCoreApplication::processEvents();
     return mCancelRequested;
 }
+
+bool ImportProgressDisplay::CancelPending() {
+    QCoreApplication::processEvents();
+    return mCancelRequested;
+}

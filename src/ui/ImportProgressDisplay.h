@@ -25,6 +25,7 @@ public:
     void RecordsLoaded(qint32 records) override;
     void ValueWritten() override;
     bool CancelRequested() override;
+    bool CancelPending() override;
 
 signals:
     void runningChanged(bool running);

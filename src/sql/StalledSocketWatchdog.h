@@ -1,0 +1,42 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+// Ends a TCP session whose server stopped answering. libpq waits for an answer without a limit
+// of its own, and a server (or a proxy, a stalled network) that takes a statement and never
+// answers would hold the run, and its lock, for ever. The watchdog looks at the socket from a
+// thread of its own: once data was sent after the last that came back, and nothing came back for
+// longer than the limit, it shuts the socket down, so that the waiting call fails as a lost
+// session and the caller's recovery takes over. Keepalives do not help here: the peer's kernel
+// acknowledges what it is sent whether or not anything answers.
+class StalledSocketWatchdog {
+public:
+    // Null when the socket is not TCP (a local socket has no network to stall).
+    static std::unique_ptr<StalledSocketWatchdog> Watch(int socket, std::chrono::milliseconds limit);
+
+    StalledSocketWatchdog(int socket, std::chrono::milliseconds limit);
+    // Stops watching before the socket is closed.
+    ~StalledSocketWatchdog();
+    StalledSocketWatchdog(const StalledSocketWatchdog&) = delete;
+    StalledSocketWatchdog& operator=(const StalledSocketWatchdog&) = delete;
+
+    // True once the watchdog has ended the session.
+    bool Fired() const { return mFired; }
+
+private:
+    void watch();
+    bool stalled() const;
+
+    int mSocket;
+    std::chrono::milliseconds mLimit;
+    std::atomic<bool> mFired{false};
+    std::mutex mMutex;
+    std::condition_variable mWake;
+    bool mStopping = false;
+    std::thread mThread;
+};
