@@ -196,6 +196,7 @@ DbBackend DbConnection::backend() const {
 QSqlQuery DbConnection::Run(const QString& sql, const QVariantList& values) {
     RequireOpen();
     StepAsideFromPipeline();
+    const StalledSocketWatchdog::Waiting waiting = AwaitingAnswer();
     QSqlQuery query(mDatabase);
     query.setForwardOnly(true);
     bool ok;
@@ -225,6 +226,7 @@ void DbConnection::RunKept(const QString& sql, const QVariantList& values,
     }
     RequireOpen();
     StepAsideFromPipeline();
+    const StalledSocketWatchdog::Waiting waiting = AwaitingAnswer();
     auto kept = mKeptQueries.find(sql);
     if (kept == mKeptQueries.end()) {
         if (std::size_t(mKeptQueries.size()) >= MostKeptQueries)
@@ -277,6 +279,7 @@ PgRows& DbConnection::KeptPgRows(const QString& sql) {
 
 void DbConnection::BeginTransaction() {
     RequireOpen();
+    const StalledSocketWatchdog::Waiting waiting = AwaitingAnswer();
     if (!mDatabase.transaction())
         Fail(mDatabase.lastError());
 }
@@ -284,12 +287,14 @@ void DbConnection::BeginTransaction() {
 void DbConnection::CommitTransaction() {
     RequireOpen();
     EndPipeline();
+    const StalledSocketWatchdog::Waiting waiting = AwaitingAnswer();
     if (!mDatabase.commit())
         Fail(mDatabase.lastError());
 }
 
 void DbConnection::RollbackTransaction() {
     mPipelineWanted = false;
+    const StalledSocketWatchdog::Waiting waiting = AwaitingAnswer();
     if (IsOpen())
         mDatabase.rollback();
 }
@@ -360,6 +365,10 @@ DbError::Kind DbConnection::FailureKind(const CodedError& error) const {
 void DbConnection::RequireOpen() {
     if (!IsOpen())
         Fail(DbError::ObjectClosed, u"Operation is not allowed when the object is closed."_s);
+}
+
+StalledSocketWatchdog::Waiting DbConnection::AwaitingAnswer() {
+    return StalledSocketWatchdog::Waiting(mStallWatch.get());
 }
 
 void DbConnection::Attach(DbConnectionClient* client) {

@@ -2,6 +2,7 @@
 
 #include "sql/DbBackend.h"
 #include "sql/DbError.h"
+#include "sql/StalledSocketWatchdog.h"
 
 #include <QHash>
 #include <QList>
@@ -17,7 +18,6 @@ class OdbcRows;
 class PgPipeline;
 class PgRows;
 class SqliteStatement;
-class StalledSocketWatchdog;
 
 class CodedError;
 class DbConnectionClient;
@@ -91,6 +91,9 @@ public:
     DbError::Kind FailureKind(const CodedError& error) const;
     // Throws unless the connection is open.
     void RequireOpen();
+    // Marks a wait for the server's answer: on PostgreSQL over TCP, a wait longer than the command
+    // time-out with nothing arriving ends the session.
+    StalledSocketWatchdog::Waiting AwaitingAnswer();
 
     void Attach(DbConnectionClient* client);
     void Detach(DbConnectionClient* client);

@@ -8,6 +8,12 @@ namespace {
 
 constexpr std::chrono::milliseconds LookEvery{200};
 
+std::int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 bool tcpInfo(int socket, tcp_info& info) {
     socklen_t size = sizeof(info);
     return socket >= 0 && getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &size) == 0;
@@ -49,11 +55,21 @@ void StalledSocketWatchdog::watch() {
 }
 
 bool StalledSocketWatchdog::stalled() const {
-    tcp_info info{};
-    if (!tcpInfo(mSocket, info))
+    const std::int64_t since = mWaitingSinceMs;
+    if (since == 0 || nowMs() - since <= mLimit.count())
         return false;
-    // Milliseconds since data last left and since data last arrived.
-    const auto sent = std::chrono::milliseconds(info.tcpi_last_data_sent);
-    const auto received = std::chrono::milliseconds(info.tcpi_last_data_recv);
-    return received > sent && sent > mLimit;
+    tcp_info info{};
+    // Milliseconds since data last arrived: a large answer still coming in is no stall.
+    return tcpInfo(mSocket, info) && std::chrono::milliseconds(info.tcpi_last_data_recv) > mLimit;
+}
+
+StalledSocketWatchdog::Waiting::Waiting(StalledSocketWatchdog* watchdog)
+    : mWatchdog(watchdog) {
+    if (mWatchdog && mWatchdog->mDepth++ == 0)
+        mWatchdog->mWaitingSinceMs = nowMs();
+}
+
+StalledSocketWatchdog::Waiting::~Waiting() {
+    if (mWatchdog && --mWatchdog->mDepth == 0)
+        mWatchdog->mWaitingSinceMs = 0;
 }

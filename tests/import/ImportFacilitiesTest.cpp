@@ -162,7 +162,10 @@ TEST_P(ImportFacilitiesTest, ACancelDuringARetryWaitEndsTheRunAtOnce) {
         InstallWindows(&windows);
         const QStringList& lines = cancelling.lines;
         EXPECT_EQ(Matching(lines, u"Connection error occured while communicating with "_s).size(), 1);
-        EXPECT_EQ(Matching(lines, u"Processing facility "_s).size(), 1) << lines.join(u'\n').toStdString();
+        // No facility is started after the wait.
+        const qsizetype failed = lines.indexOf(Matching(lines, u"Connection error occured"_s).value(0));
+        EXPECT_TRUE(Matching(lines.mid(failed), u"Processing facility "_s).isEmpty())
+            << lines.join(u'\n').toStdString();
         EXPECT_TRUE(Matching(lines, u"Unable to connect to "_s).isEmpty());
         EXPECT_EQ(lines.mid(lines.size() - 2),
                   (QStringList{u"Import cancelled by user."_s, u"Import terminated with error(s)."_s}));

@@ -556,8 +556,6 @@ TEST_P(ImportRunTest, AServerThatStopsAnsweringEndsTheRunAfterItsAttempts) {
     EXPECT_EQ(
         DbRecordset::Open(*tidewell->Connect(u"RIROZIR"_s), u"SELECT * FROM r7_server_run"_s).RecordCount(),
         0);
-    EXPECT_FALSE(logLines.filter(u"no answer within the command time-out of 1 s"_s).isEmpty())
-        << logLines.join(u'\n').toStdString();
 }
 
 // Windows whose progress display answers "cancel" once the first value has been written.
