@@ -202,7 +202,7 @@ bool FacilityWriter::WriteToTidewell(const QString& VarType, qint32 varid, const
                           u"during write of Additional Info Fields"_s,
                           9);
         // Writing the value again with its fields loses nothing; a refused row is reported.
-        if (mInBatch || connectionLost())
+        if (AINFOrefusal.isEmpty())
             return false;
     }
     return written;
@@ -269,16 +269,18 @@ bool FacilityWriter::hasInterfaces(const QString& varType, qint32 varid, qint32 
     return false;
 }
 
-bool FacilityWriter::connectionLost() {
-    // The error's code decides where the driver tells; a failing probe catches what it does not.
-    return !mConnection || mConnection->LostConnection() || !ConnectionAlive();
+bool FacilityWriter::refusedOnLiveConnection(const CodedError& error) {
+    // The error's kind decides; a failing probe catches a session the driver did not tell of.
+    return mConnection && mConnection->FailureKind(error) == DbError::Kind::Refusal && ConnectionAlive();
 }
 
 bool FacilityWriter::settleFailure(const CodedError& error, const OleDate& date) {
     if (mInBatch)
         return false; // the batch is redone value by value, which tells the failure
     gLogger->WriteLog(QString::number(error.number()) + u" - "_s + error.text(), 0);
-    if (connectionLost())
+    // Anything but a verdict on the value (a time-out, a lock, a full disk, a lost session) is
+    // tried again under the recovery schedule.
+    if (!refusedOnLiveConnection(error))
         return false;
     PerformedWriteDateStamp = date;
     TargetRefusal = error.text();
@@ -338,39 +340,61 @@ void FacilityWriter::accept(const OleDate& date) {
 
 bool FacilityWriter::WriteToTidewellainfo(const QString& varType, qint32 varid, const OleDate& date,
                                           const AdditionalInfo& fields) {
-    const QStringList keys = fields.Keys();
-    const QList<QString> values = fields.Values();
     QString whenKey;
     QString whenValue;
     try {
-        DbUpdatableRow row(*mConnection, VarTypeDataTable(varType) + u"_I"_s,
-                           {{u"varid"_s, varid}, {u"datestamp"_s, QVariant::fromValue(date)}});
-        row.Load(); // a new row already holds varid and datestamp
-        row.Set(u"audituser"_s, AuditUserName(mWriteAsUser));
-        row.Set(u"audittimestamp"_s, QVariant::fromValue(TimeUtils::ServerNow()));
-        for (qsizetype i = 0; i < keys.size(); ++i) {
-            whenKey = keys[i];
-            whenValue = values[i];
-            row.Set(whenKey,
-                    whenValue.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(whenValue));
+        bool inserting = false;
+        try {
+            storeAinfoRow(varType, varid, date, fields, inserting, whenKey, whenValue);
+        } catch (const CodedError& error) {
+            // Another writer (a manual import beside the service) may have added the row between
+            // the select and the insert: the key is then taken, and the row is written once more
+            // over the one that is there now.
+            if (!inserting || mInBatch || mConnection->FailureKind(error) != DbError::Kind::Refusal)
+                throw;
+            gLogger->WriteLog(AinfoDumpPrefix +
+                                  u"the row was not there when read and could not be added ("_s +
+                                  error.text() + u"); writing it again"_s,
+                              1);
+            storeAinfoRow(varType, varid, date, fields, inserting, whenKey, whenValue);
         }
-        if (!mTestMode)
-            row.Store();
-
         const auto count = static_cast<qint16>(fields.Count());
         PerformedAINFOfieldsLogicalWrite = count;
         if (!mTestMode)
             PerformedAINFOfieldsPhysicalWrite = count;
         const QString prefix = mTestMode ? u"(Test) Wrote Additional Info [Field] Value :"_s
                                          : u"Wrote Additional Info [Field] Value :"_s;
+        const QStringList keys = fields.Keys();
+        const QList<QString> values = fields.Values();
         for (qsizetype i = 0; i < keys.size(); ++i)
             gLogger->WriteLog(fieldLine(prefix, keys[i], values[i]), 5);
         return true;
     } catch (const CodedError& error) {
         logAinfoFailure(error, whenKey, whenValue, varid, date, fields);
-        AINFOrefusal = error.text();
+        if (!mInBatch && refusedOnLiveConnection(error))
+            AINFOrefusal = error.text();
         return false;
     }
+}
+
+void FacilityWriter::storeAinfoRow(const QString& varType, qint32 varid, const OleDate& date,
+                                   const AdditionalInfo& fields, bool& inserting, QString& whenKey,
+                                   QString& whenValue) {
+    const QStringList keys = fields.Keys();
+    const QList<QString> values = fields.Values();
+    DbUpdatableRow row(*mConnection, VarTypeDataTable(varType) + u"_I"_s,
+                       {{u"varid"_s, varid}, {u"datestamp"_s, QVariant::fromValue(date)}});
+    inserting = !row.Load(); // a new row already holds varid and datestamp
+    row.Set(u"audituser"_s, AuditUserName(mWriteAsUser));
+    row.Set(u"audittimestamp"_s, QVariant::fromValue(TimeUtils::ServerNow()));
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        whenKey = keys[i];
+        whenValue = values[i];
+        row.Set(whenKey,
+                whenValue.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(whenValue));
+    }
+    if (!mTestMode)
+        row.Store();
 }
 
 void FacilityWriter::logAinfoFailure(const CodedError& error, const QString& whenKey,

@@ -104,10 +104,11 @@ private:
     bool openConnection();
     // Refuses a type whose values have no stored procedures; false when it did.
     bool hasInterfaces(const QString& varType, qint32 varid, qint32 intervalsPerDay, const OleDate& date);
-    // After a failed statement: false (call again) when the connection is gone; otherwise the
-    // value is refused for its content and the call is finished (true).
+    // After a failed statement: true when the database refused the value for its content (the
+    // call is finished); false (call again) for a failure about the server or the session.
     bool settleFailure(const CodedError& error, const OleDate& date);
-    bool connectionLost();
+    // The failure is a verdict on the values, and the connection still answers.
+    bool refusedOnLiveConnection(const CodedError& error);
     bool writeValue(const OleDate& date, qint32 approvalLevel,
                     const std::function<std::optional<DataValue>()>& seek,
                     const std::function<void()>& store);
@@ -116,6 +117,10 @@ private:
     void accept(const OleDate& date);
     bool WriteToTidewellainfo(const QString& varType, qint32 varid, const OleDate& date,
                               const AdditionalInfo& fields);
+    // Selects the row of the value, sets the fields and stores it; inserting tells whether no row
+    // was there. The field being set is kept in whenKey and whenValue for a failure's dump.
+    void storeAinfoRow(const QString& varType, qint32 varid, const OleDate& date,
+                       const AdditionalInfo& fields, bool& inserting, QString& whenKey, QString& whenValue);
     void logAinfoFailure(const CodedError& error, const QString& whenKey, const QString& whenValue,
                          qint32 varid, const OleDate& date, const AdditionalInfo& fields) const;
 

@@ -16,4 +16,7 @@ public:
     // Asked before each source record: true stops the run there, as failed, so the facility's last
     // run date stays where it was and the next run reads those records again.
     virtual bool CancelRequested() { return false; }
+    // Asked often while the run waits to try a connection again: true once a cancel was asked for,
+    // which ends the run at once. Unlike CancelRequested it passes no record.
+    virtual bool CancelPending() { return false; }
 };

@@ -83,6 +83,10 @@ bool ImportRun::StartImport(VariableGatherer& gatherer, const ImportRequest& req
     qint32 facilityNumber = 0;
     bool finished = true;
     for (const VariableGatherer::Facility& facility : gatherer.Facilities()) {
+        if (mProgress->CancelPending()) {
+            ReportActivity(u"Import cancelled by user."_s, 0);
+            return false;
+        }
         mProgress->FacilityStarted(++facilityNumber, gatherer.TotalFacility(), facility.key);
         if (!importFacility(facility.key)) {
             finished = false;
@@ -164,6 +168,10 @@ bool ImportRun::importFacility(const QString& facility) {
     ReportActivity(u"Loading records from source ..."_s, 0);
     if (!TXT_Query()) {
         mWriter.reset();
+        if (mCancelledWhileWaiting) {
+            ReportActivity(u"Import cancelled by user."_s, 0);
+            return false;
+        }
         leaveOut(facility, u"the LIMS could not be read: "_s + mSource->LastFailure());
         return true;
     }
@@ -203,7 +211,7 @@ ImportRun::Outcome ImportRun::writeRecords(qint32& number, const RecordLimits& l
             return Outcome::Cancelled;
         const LimsMatch* record = mSource->Get_LimsRec();
         if (record && !writeRecord(*record, number, facility))
-            return Outcome::Failed;
+            return mCancelledWhileWaiting ? Outcome::Cancelled : Outcome::Failed;
     }
     return Outcome::Done;
 }
@@ -393,7 +401,10 @@ bool ImportRun::withRecovery(const QString& group, const QString& peer, const QS
                                u" s (attempt "_s + QString::number(number + 1) + u" of "_s +
                                QString::number(attempts) + u")"_s,
                            0);
-        ResponsiveWait::Sleep(seconds * 1000);
+        if (!ResponsiveWait::Sleep(seconds * 1000, [this] { return mProgress->CancelPending(); })) {
+            mCancelledWhileWaiting = true; // nothing more is tried
+            return false;
+        }
     }
     ReportActivity(u"Unable to connect to "_s + peer + u"."_s, 0);
     return false;

@@ -95,7 +95,8 @@ private:
     bool writeWithRecovery(const std::function<bool()>& write);
     // Runs attempt until it succeeds, at most <group>\RECOVERY\ATTEMPTS times with the waits of
     // <group>\RECOVERY\SECONDS between; the attempt drops its connection when it fails. The
-    // system names the database in the retry line that every verbosity shows.
+    // system names the database in the retry line that every verbosity shows. A cancel during a
+    // wait ends it at once (false, mCancelledWhileWaiting set).
     bool withRecovery(const QString& group, const QString& peer, const QString& system, qint32& failures,
                       const std::function<bool()>& attempt);
     // <group>\RECOVERY\ATTEMPTS, read once a run: every write asks for it.
@@ -121,6 +122,7 @@ private:
     // The collector's write-as user, named in the audit columns of this run's writes.
     QString mWriteAsUser;
     Statistics mStats;
+    bool mCancelledWhileWaiting = false;
     qint32 mWriteCalls = 0;
     QHash<QString, qint32> mRecoveryAttempts;
     // The matches planSeeks found, by record position from mPlannedFrom (count -1: not matched),

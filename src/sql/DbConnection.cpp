@@ -4,10 +4,13 @@
 #include "sql/DbConnectionString.h"
 #include "sql/DbDriverSettings.h"
 #include "sql/DbValues.h"
+#include "sql/OdbcCalls.h"
 #include "sql/OdbcRows.h"
 #include "sql/PgPipeline.h"
 #include "sql/PgRows.h"
+#include "sql/PgStatement.h"
 #include "sql/SqliteStatement.h"
+#include "sql/StalledSocketWatchdog.h"
 #include "util/CodedError.h"
 
 #include <QFileInfo>
@@ -15,6 +18,7 @@
 #include <QSqlError>
 #include <QUuid>
 #include <algorithm>
+#include <libpq-fe.h>
 
 using namespace Qt::StringLiterals;
 
@@ -22,6 +26,10 @@ namespace {
 
 // The most queries a connection keeps prepared of each kind; past that it starts afresh.
 constexpr std::size_t MostKeptQueries = 64;
+
+// How much longer than the command time-out the client waits for an answer: the server's own
+// time-out answers first while it still can.
+constexpr qint64 AnswerGraceMs = 2000;
 
 // The SQLSTATEs an ODBC error names: QtSql gives only native numbers as the code, and the
 // driver's messages carry the state in brackets or after "SQLSTATE".
@@ -36,19 +44,25 @@ QStringList odbcStates(const QSqlError& error) {
 // QtSql's error type does not tell (its SQLite driver marks every failed step a connection
 // error), so the driver's code decides. ODBC reaches QtSql without its SQLSTATE unless the
 // message carries it; callers that must know probe the connection as well.
-bool meansLostConnection(DbBackend backend, const QSqlError& error, const QString& code) {
+DbError::Kind kindOf(DbBackend backend, const QSqlError& error, const QString& code) {
     switch (backend) {
     case DbBackend::Postgres:
-        // No SQLSTATE: libpq never got an answer from the server.
-        return code.isEmpty() || DbError::IsLostSessionState(code);
+        return DbError::OfSqlState(code);
     case DbBackend::Sqlite:
-        return DbError::IsLostSqliteCode(code.toInt());
-    case DbBackend::Odbc:
-        return std::ranges::any_of(odbcStates(error), DbError::IsLostSessionState);
+        return DbError::OfSqliteCode(code.toInt());
+    case DbBackend::Odbc: {
+        const QStringList states = odbcStates(error);
+        if (std::ranges::any_of(states, [](const QString& state) {
+                return DbError::OfSqlState(state) == DbError::Kind::LostSession;
+            }))
+            return DbError::Kind::LostSession;
+        return DbError::OfOdbc(states.value(0), code.toInt(),
+                               error.databaseText() + u' ' + error.driverText());
+    }
     case DbBackend::Unknown:
         break;
     }
-    return false;
+    return DbError::Kind::Temporary;
 }
 
 DbError toDbError(const QSqlError& error, DbBackend backend) {
@@ -59,7 +73,7 @@ DbError toDbError(const QSqlError& error, DbBackend backend) {
     const QString description = database.isEmpty() ? error.driverText().trimmed() : database;
     return {numeric && number != 0 ? number : DbError::GenericNumber,
             description.isEmpty() ? u"Unknown database error"_s : description, code,
-            meansLostConnection(backend, error, code)};
+            kindOf(backend, error, code)};
 }
 
 } // namespace
@@ -132,8 +146,18 @@ void DbConnection::Open() {
 }
 
 void DbConnection::applyCommandTimeout() {
-    if (mBackend == DbBackend::Postgres && mCommandTimeoutS >= 0)
-        Run(u"SET statement_timeout = "_s % QString::number(qint64(mCommandTimeoutS) * 1000));
+    if (mBackend == DbBackend::Odbc) {
+        OdbcCalls::SetRequestTimeouts(*this, mCommandTimeoutS);
+        return;
+    }
+    if (mBackend != DbBackend::Postgres || mCommandTimeoutS < 0)
+        return;
+    const qint64 timeoutMs = qint64(mCommandTimeoutS) * 1000;
+    Run(u"SET statement_timeout = "_s % QString::number(timeoutMs));
+    // 0 waits without limit, on the server and here.
+    if (mCommandTimeoutS > 0)
+        mStallWatch = StalledSocketWatchdog::Watch(PQsocket(PgStatement::HandleOf(*this)),
+                                                   std::chrono::milliseconds(timeoutMs + AnswerGraceMs));
 }
 
 void DbConnection::applySqliteJournal() {
@@ -151,6 +175,7 @@ void DbConnection::applySqliteJournal() {
 }
 
 void DbConnection::Close() {
+    mStallWatch.reset(); // before the socket goes
     mPipeline.reset();
     mPipelineWanted = false;
     release(false);
@@ -180,6 +205,7 @@ DbBackend DbConnection::backend() const {
 QSqlQuery DbConnection::Run(const QString& sql, const QVariantList& values) {
     RequireOpen();
     StepAsideFromPipeline();
+    const StalledSocketWatchdog::Waiting waiting = AwaitingAnswer();
     QSqlQuery query(mDatabase);
     query.setForwardOnly(true);
     bool ok;
@@ -194,11 +220,9 @@ QSqlQuery DbConnection::Run(const QString& sql, const QVariantList& values) {
         }
     }
     if (!ok)
-        Fail(query.lastError());
+        failQuery(query);
     return query;
 }
-
-namespace {}
 
 void DbConnection::RunKept(const QString& sql, const QVariantList& values,
                            const std::function<void(QSqlQuery&)>& read) {
@@ -206,11 +230,12 @@ void DbConnection::RunKept(const QString& sql, const QVariantList& values,
         QSqlQuery query = Run(sql);
         read(query);
         if (query.lastError().isValid())
-            Fail(query.lastError());
+            failQuery(query);
         return;
     }
     RequireOpen();
     StepAsideFromPipeline();
+    const StalledSocketWatchdog::Waiting waiting = AwaitingAnswer();
     auto kept = mKeptQueries.find(sql);
     if (kept == mKeptQueries.end()) {
         if (std::size_t(mKeptQueries.size()) >= MostKeptQueries)
@@ -218,7 +243,7 @@ void DbConnection::RunKept(const QString& sql, const QVariantList& values,
         QSqlQuery query(mDatabase);
         query.setForwardOnly(true);
         if (!query.prepare(sql))
-            Fail(query.lastError());
+            failQuery(query);
         kept = mKeptQueries.insert(sql, std::move(query));
     }
     QSqlQuery& query = kept.value();
@@ -227,12 +252,12 @@ void DbConnection::RunKept(const QString& sql, const QVariantList& values,
     const bool ran = query.exec();
     if (ran)
         read(query);
-    const QSqlError error = query.lastError();
-    query.finish(); // the result goes, the prepared statement stays
-    if (!ran || error.isValid()) {
+    if (!ran || query.lastError().isValid()) {
+        const QSqlQuery failed = std::move(query);
         mKeptQueries.erase(kept);
-        Fail(error);
+        failQuery(failed);
     }
+    query.finish(); // the result goes, the prepared statement stays
 }
 
 template <typename Statement>
@@ -263,6 +288,7 @@ PgRows& DbConnection::KeptPgRows(const QString& sql) {
 
 void DbConnection::BeginTransaction() {
     RequireOpen();
+    const StalledSocketWatchdog::Waiting waiting = AwaitingAnswer();
     if (!mDatabase.transaction())
         Fail(mDatabase.lastError());
 }
@@ -270,12 +296,14 @@ void DbConnection::BeginTransaction() {
 void DbConnection::CommitTransaction() {
     RequireOpen();
     EndPipeline();
+    const StalledSocketWatchdog::Waiting waiting = AwaitingAnswer();
     if (!mDatabase.commit())
         Fail(mDatabase.lastError());
 }
 
 void DbConnection::RollbackTransaction() {
     mPipelineWanted = false;
+    const StalledSocketWatchdog::Waiting waiting = AwaitingAnswer();
     if (IsOpen())
         mDatabase.rollback();
 }
@@ -307,19 +335,49 @@ void DbConnection::Fail(const QSqlError& error) {
     Fail(toDbError(error, mBackend));
 }
 
+void DbConnection::failQuery(const QSqlQuery& query) {
+    DbError error = toDbError(query.lastError(), mBackend);
+    // QtSql's ODBC error names no SQLSTATE; the statement's diagnostics still do.
+    if (mBackend == DbBackend::Odbc) {
+        if (const std::optional<DbError> told = OdbcCalls::QueryDiagnostics(query);
+            told && !told->state.isEmpty()) {
+            error.state = told->state;
+            error.kind = told->kind;
+        }
+    }
+    Fail(error);
+}
+
 void DbConnection::Fail(int number, const QString& description) {
-    // Of the system's own numbers only a closed connection tells of the session.
-    Fail(DbError{number, description, {}, number == DbError::ObjectClosed});
+    Fail(DbError{number, description, {}, DbError::OfOwnNumber(number)});
 }
 
 void DbConnection::Fail(const DbError& error) {
-    mErrors = {error};
-    throw CodedError(error.number, error.description, {error.description});
+    DbError failure = error;
+    if (mStallWatch && mStallWatch->Fired()) {
+        failure.kind = DbError::Kind::LostSession;
+        failure.description = u"The server gave no answer within the command time-out of "_s %
+                              QString::number(mCommandTimeoutS) % u" s; the session was ended ("_s %
+                              error.description % u")"_s;
+    }
+    mErrors = {failure};
+    throw CodedError(failure.number, failure.description, {failure.description});
+}
+
+DbError::Kind DbConnection::FailureKind(const CodedError& error) const {
+    if (!mErrors.isEmpty() && mErrors.first().number == error.number() &&
+        mErrors.first().description == error.text())
+        return mErrors.first().kind;
+    return DbError::OfOwnNumber(error.number());
 }
 
 void DbConnection::RequireOpen() {
     if (!IsOpen())
         Fail(DbError::ObjectClosed, u"Operation is not allowed when the object is closed."_s);
+}
+
+StalledSocketWatchdog::Waiting DbConnection::AwaitingAnswer() {
+    return StalledSocketWatchdog::Waiting(mStallWatch.get());
 }
 
 void DbConnection::Attach(DbConnectionClient* client) {

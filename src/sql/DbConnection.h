@@ -2,6 +2,7 @@
 
 #include "sql/DbBackend.h"
 #include "sql/DbError.h"
+#include "sql/StalledSocketWatchdog.h"
 
 #include <QHash>
 #include <QList>
@@ -18,6 +19,7 @@ class PgPipeline;
 class PgRows;
 class SqliteStatement;
 
+class CodedError;
 class DbConnectionClient;
 class QSqlError;
 
@@ -85,9 +87,15 @@ public:
     [[noreturn]] void Fail(int number, const QString& description);
     [[noreturn]] void Fail(const DbError& error);
     // True when the last failure broke the session rather than refused a statement.
-    bool LostConnection() const { return !mErrors.isEmpty() && mErrors.first().connectionLost; }
+    bool LostConnection() const { return !mErrors.isEmpty() && mErrors.first().IsLostSession(); }
+    // What a failure raised on this connection says: the kind of the driver's error it carries,
+    // else of the system's own number.
+    DbError::Kind FailureKind(const CodedError& error) const;
     // Throws unless the connection is open.
     void RequireOpen();
+    // Marks a wait for the server's answer: on PostgreSQL over TCP, a wait longer than the command
+    // time-out with nothing arriving ends the session.
+    StalledSocketWatchdog::Waiting AwaitingAnswer();
 
     void Attach(DbConnectionClient* client);
     void Detach(DbConnectionClient* client);
@@ -96,8 +104,11 @@ private:
     // The statement kept for the text, made on first use; past the most kept the cache starts afresh.
     template <typename Statement>
     Statement& kept(std::unordered_map<QString, std::unique_ptr<Statement>>& statements, const QString& sql);
+    // The server's statement time-out and the client's bound on every wait for an answer.
     void applyCommandTimeout();
     void applySqliteJournal();
+    // Fails with the query's error, classified by the driver's own diagnostics where QtSql drops them.
+    [[noreturn]] void failQuery(const QSqlQuery& query);
     void release(bool gone);
 
     QString mConnectionString;
@@ -116,4 +127,6 @@ private:
     bool mReadsOdbcRows = false;
     std::unique_ptr<PgPipeline> mPipeline;
     bool mPipelineWanted = false;
+    // PostgreSQL over TCP: ends the session when the server stops answering.
+    std::unique_ptr<StalledSocketWatchdog> mStallWatch;
 };

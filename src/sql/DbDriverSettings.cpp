@@ -98,8 +98,10 @@ DbDriverSettings postgresSettings(const DbConnectionString& cs, int connectionTi
     }
     s.userName = cs.UserId().trimmed();
     s.password = cs.Password();
+    // Keepalives find a server or network that went away while the session was idle.
+    s.connectOptions = u"keepalives=1;keepalives_idle=30;keepalives_interval=10;keepalives_count=3"_s;
     if (connectionTimeoutS > 0)
-        s.connectOptions = u"connect_timeout="_s % QString::number(connectionTimeoutS);
+        s.connectOptions += u";connect_timeout="_s % QString::number(connectionTimeoutS);
     return s;
 }
 

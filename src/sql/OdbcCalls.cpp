@@ -3,6 +3,8 @@
 #include "sql/DbConnection.h"
 
 #include <QSqlDriver>
+#include <QSqlQuery>
+#include <QSqlResult>
 #include <QStringList>
 #include <cstdint>
 #include <sql.h>
@@ -33,7 +35,18 @@ StatementHandle AllocateStatement(DbConnection& connection) {
     SQLHSTMT handle = nullptr;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &handle)))
         connection.Fail(Diagnostics(SQL_HANDLE_DBC, dbc));
+    if (connection.commandTimeout() > 0)
+        SQLSetStmtAttr(handle, SQL_ATTR_QUERY_TIMEOUT, AttributeValue(SQLULEN(connection.commandTimeout())),
+                       0);
     return StatementHandle(handle);
+}
+
+void SetRequestTimeouts(DbConnection& connection, int seconds) {
+    if (seconds <= 0)
+        return;
+    SQLHDBC dbc = ConnectionHandle(connection);
+    SQLSetConnectAttr(dbc, SQL_ATTR_CONNECTION_TIMEOUT, AttributeValue(SQLULEN(seconds)), 0);
+    SQLSetConnectAttr(dbc, SQL_ATTR_QUERY_TIMEOUT, AttributeValue(SQLULEN(seconds)), 0);
 }
 
 SQLRETURN Prepare(SQLHSTMT statement, const QString& sql) {
@@ -80,17 +93,21 @@ QList<DiagRecord> DiagRecords(SQLSMALLINT handleType, SQLHANDLE handle) {
 }
 
 DbError ToError(const QList<DiagRecord>& records) {
-    DbError error{DbError::GenericNumber, {}, {}, false};
+    DbError error{DbError::GenericNumber, {}, {}, DbError::Kind::Temporary};
     QStringList messages;
+    bool lost = false;
     for (const DiagRecord& record : records) {
         if (messages.isEmpty()) {
             error.state = record.state;
             if (record.native != 0)
                 error.number = record.native;
+            error.kind = DbError::OfOdbc(record.state, int(record.native), record.message);
         }
-        error.connectionLost = error.connectionLost || DbError::IsLostSessionState(record.state);
+        lost = lost || DbError::OfSqlState(record.state) == DbError::Kind::LostSession;
         messages << record.message;
     }
+    if (lost)
+        error.kind = DbError::Kind::LostSession;
     error.description = messages.join(u' ');
     if (error.description.isEmpty())
         error.description = u"Unknown database error"_s;
@@ -99,6 +116,19 @@ DbError ToError(const QList<DiagRecord>& records) {
 
 DbError Diagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
     return ToError(DiagRecords(handleType, handle));
+}
+
+std::optional<DbError> QueryDiagnostics(const QSqlQuery& query) {
+    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
+    if (handle.metaType() != QMetaType::fromType<SQLHANDLE>())
+        return std::nullopt;
+    SQLHSTMT statement = *static_cast<const SQLHANDLE*>(handle.constData());
+    if (!statement)
+        return std::nullopt;
+    const QList<DiagRecord> records = DiagRecords(SQL_HANDLE_STMT, statement);
+    if (records.isEmpty())
+        return std::nullopt;
+    return ToError(records);
 }
 
 SQLPOINTER AttributeValue(SQLULEN value) {

@@ -9,6 +9,7 @@
 #include <sqltypes.h>
 
 class DbConnection;
+class QSqlQuery;
 
 // What the direct ODBC classes share: the connection's handle, statement handles and the driver's
 // diagnostics as the connection's errors.
@@ -21,8 +22,13 @@ struct FreeStatement {
     void operator()(void* handle) const;
 };
 using StatementHandle = std::unique_ptr<void, FreeStatement>;
-// A new statement on the connection; fails through the connection when the driver refuses.
+// A new statement on the connection, its query time-out the connection's command time-out; fails
+// through the connection when the driver refuses.
 StatementHandle AllocateStatement(DbConnection& connection);
+// Bounds every request on the connection by the command time-out (0: no bound), for the statements
+// QtSql makes too: the connection's request time-out, and the query time-out as the default of
+// new statements. Drivers that take neither keep their own; nothing fails.
+void SetRequestTimeouts(DbConnection& connection, int seconds);
 
 SQLRETURN Prepare(SQLHSTMT statement, const QString& sql);
 
@@ -47,6 +53,9 @@ QList<DiagRecord> DiagRecords(SQLSMALLINT handleType, SQLHANDLE handle);
 // lost session if any record tells of one.
 DbError ToError(const QList<DiagRecord>& records);
 DbError Diagnostics(SQLSMALLINT handleType, SQLHANDLE handle);
+// The driver's diagnostics of a QtSql ODBC query that failed, which QtSql's error leaves without
+// their SQLSTATE; nullopt when the statement has none.
+std::optional<DbError> QueryDiagnostics(const QSqlQuery& query);
 
 SQLPOINTER AttributeValue(SQLULEN value);
 

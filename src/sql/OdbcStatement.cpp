@@ -109,7 +109,8 @@ std::vector<OdbcStatement::RowResult> OdbcStatement::executeArray(int rows) {
     SQLFreeStmt(mHandle.get(), SQL_CLOSE);
     SQLSetStmtAttr(mHandle.get(), SQL_ATTR_PARAMSET_SIZE, AttributeValue(1), 0);
     const DbError batchError = ToError(records);
-    if (batchError.connectionLost)
+    // Rows the server refused are told row by row; a failure about the server fails the call.
+    if (batchError.IsLostSession() || (failed && !batchError.IsRefusal()))
         mConnection.Fail(batchError);
 
     std::vector<RowResult> results(static_cast<std::size_t>(rows));
@@ -150,7 +151,7 @@ std::vector<OdbcStatement::RowResult> OdbcStatement::executeEachRow(int rows) {
             result.error = Diagnostics(SQL_HANDLE_STMT, mHandle.get());
         }
         SQLFreeStmt(mHandle.get(), SQL_CLOSE);
-        if (result.error.connectionLost) {
+        if (result.status == RowStatus::Failed && !result.error.IsRefusal()) {
             bindRow(0);
             mConnection.Fail(result.error);
         }

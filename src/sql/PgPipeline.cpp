@@ -39,6 +39,7 @@ PgResult PgPipeline::Receive() {
         mReady.pop_front();
         return result;
     }
+    const StalledSocketWatchdog::Waiting waiting = mConnection.AwaitingAnswer();
     while (!mPending.empty()) {
         const bool wanted = mPending.front();
         PgResult result = next();
@@ -51,6 +52,7 @@ PgResult PgPipeline::Receive() {
 void PgPipeline::Leave() {
     if (!mActive)
         return;
+    const StalledSocketWatchdog::Waiting waiting = mConnection.AwaitingAnswer();
     while (!mPending.empty()) {
         const bool wanted = mPending.front();
         PgResult result = next();

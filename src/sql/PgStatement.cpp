@@ -76,6 +76,7 @@ PgStatement::PgStatement(DbConnection& connection, const QString& sql, int param
 
 PgStatement::PgStatement(DbConnection& connection, const QString& sql)
     : PgStatement(connection, sql, 0, ErrorText::WithState) {
+    const StalledSocketWatchdog::Waiting waiting = connection.AwaitingAnswer();
     PGresult* description = PQdescribePrepared(mHandle, mName.constData());
     if (!description || !succeeded(description))
         fail(description, u"Unable to prepare statement"_s);
@@ -91,6 +92,7 @@ PgStatement::PgStatement(DbConnection& connection, const QString& sql, int param
     , mParameterCount(parameterCount)
     , mErrorText(errorText) {
     connection.StepAsideFromPipeline(); // preparing waits for the server's answer
+    const StalledSocketWatchdog::Waiting waiting = connection.AwaitingAnswer();
     PGresult* result =
         PQprepare(mHandle, mName.constData(), sql.toUtf8().constData(), parameterCount, nullptr);
     if (!result || !succeeded(result))
@@ -109,6 +111,7 @@ PgStatement::~PgStatement() {
 PgResult PgStatement::Execute(std::span<const char* const> values) {
     Q_ASSERT(int(values.size()) == mParameterCount);
     mConnection.StepAsideFromPipeline(); // a statement run on its own waits for its answer
+    const StalledSocketWatchdog::Waiting waiting = mConnection.AwaitingAnswer();
     PGresult* result =
         PQexecPrepared(mHandle, mName.constData(), mParameterCount, values.data(), nullptr, nullptr, 0);
     if (!result || !succeeded(result))
@@ -125,6 +128,7 @@ void PgStatement::Send(std::span<const char* const> values) {
 PgResult PgStatement::ExecuteOnce(DbConnection& connection, const QString& sql) {
     PGconn* handle = openHandle(connection);
     connection.StepAsideFromPipeline();
+    const StalledSocketWatchdog::Waiting waiting = connection.AwaitingAnswer();
     // What an earlier query left unread goes first, as QtSql's driver does before it sends.
     while (PGresult* left = PQgetResult(handle))
         PQclear(left);

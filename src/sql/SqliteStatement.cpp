@@ -72,7 +72,7 @@ SqliteStatement::SqliteStatement(DbConnection& connection, const QString& sql)
     if (!fromUtf16(tail, int(bytes - used)).trimmed().isEmpty()) {
         sqlite3_finalize(mStmt);
         mConnection.Fail(DbError{SQLITE_MISUSE, u"Unable to execute multiple statements at a time"_s,
-                                 QString::number(SQLITE_MISUSE), false});
+                                 QString::number(SQLITE_MISUSE), DbError::Kind::Refusal});
     }
     if (!mStmt)
         mConnection.Fail(DbError::GenericNumber, u"No query"_s);
@@ -197,5 +197,5 @@ void SqliteStatement::fail(const QString& what) {
     if (mStmt)
         sqlite3_reset(mStmt); // after reading the error: resetting sets it again
     mConnection.Fail(DbError{code != 0 ? code : DbError::GenericNumber, message.isEmpty() ? what : message,
-                             QString::number(code), DbError::IsLostSqliteCode(code)});
+                             QString::number(code), DbError::OfSqliteCode(code)});
 }

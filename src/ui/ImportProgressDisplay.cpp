@@ -97,3 +97,8 @@ bool ImportProgressDisplay::CancelRequested() {
     QCoreApplication::processEvents();
     return mCancelRequested;
 }
+
+bool ImportProgressDisplay::CancelPending() {
+    QCoreApplication::processEvents();
+    return mCancelRequested;
+}

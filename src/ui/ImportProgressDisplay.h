@@ -30,6 +30,7 @@ public:
     void RecordsLoaded(qint32 records) override;
     void ValueWritten() override;
     bool CancelRequested() override;
+    bool CancelPending() override;
 
 signals:
     void runningChanged(bool running);

@@ -7,14 +7,19 @@
 
 namespace ResponsiveWait {
 
-void Sleep(int milliseconds) {
+bool Sleep(int milliseconds, const std::function<bool()>& stop) {
     constexpr int SliceMs = 50;
+    const auto stopped = [&] {
+        QCoreApplication::processEvents();
+        return stop && stop();
+    };
     QDeadlineTimer deadline(std::max(milliseconds, 0));
     while (!deadline.hasExpired()) {
         QThread::msleep(static_cast<unsigned long>(std::min<qint64>(SliceMs, deadline.remainingTime())));
-        QCoreApplication::processEvents();
+        if (stopped())
+            return false;
     }
-    QCoreApplication::processEvents();
+    return !stopped();
 }
 
 } // namespace ResponsiveWait

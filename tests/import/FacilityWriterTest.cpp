@@ -382,8 +382,6 @@ TEST_P(FacilityWriterTest, ContentTheDatabaseRefusesIsRefusedAloneOnALiveConnect
          "DATADDX", at(10, 0, 5)},
         {"per-second comment", [&] { return writer->WriteCOMtoTidewell(u"9"_s, 902, at(10, 0, 5), u"c"_s); },
          "DATADDX_C", at(10, 0, 5)},
-        {"comment procedure error",
-         [&] { return writer->WriteCOMtoTidewell(u"H"_s, 902, at(10, 0), u"c"_s); }, "DATADDH", at(10, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -402,8 +400,13 @@ TEST_P(FacilityWriterTest, ContentTheDatabaseRefusesIsRefusedAloneOnALiveConnect
                 LogSince(mark).filter(u" - "_s + writer->TargetRefusal.section(u'\n', 0, 0)).isEmpty())
                 << writer->TargetRefusal.toStdString();
     }
+    // A table the procedure cannot find is about the database, not the comment: no refusal, the
+    // write fails for the caller's recovery.
+    EXPECT_FALSE(writer->WriteCOMtoTidewell(u"H"_s, 902, at(10, 0), u"c"_s));
+    EXPECT_TRUE(writer->TargetRefusal.isEmpty());
     Sql(u"ALTER TABLE DATADDH_C_AWAY RENAME TO DATADDH_C"_s);
-    // The next value goes through on the same connection.
+    writer->DestroyConnection();
+    // The next value goes through.
     ASSERT_TRUE(writer->WriteToTidewell(u"H"_s, 902, at(10, 0), 2.0, u"2"_s, 2));
     EXPECT_TRUE(writer->TargetRefusal.isEmpty());
     ExpectWritten(*writer, at(10, 0));

@@ -2,8 +2,11 @@
 // counted, and what happens to the run and the last-run dates when one facility is left out.
 
 #include "import/ImportFixture.h"
+#include "import/ImportObserver.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -154,6 +157,66 @@ TEST_P(ImportFacilitiesTest, ResultsWithoutACollectionDateAreToldOnceARun) {
     EXPECT_EQ(logLines.filter(u"LIMS results skipped"_s),
               QStringList{u"4 LIMS results skipped: no valid collection date (sample ids: L-2, L-3, L-4)"_s});
     EXPECT_EQ(Statistic(windows.lines, u"# of Logical Write Transactions"_s), u"2"_s);
+}
+
+// Windows whose Cancel Import is pressed a moment after the first wait for a connection began.
+class CancelWhileWaitingWindows : public RecordingWindows, private ImportObserver {
+public:
+    CancelWhileWaitingWindows() {
+        QObject::connect(&Activity(), &ActivityLog::lineAdded, [this](const QString& line) {
+            if (line.startsWith(u"Waiting for "_s) && !mTimerSet) {
+                mTimerSet = true;
+                QTimer::singleShot(200, [this] { cancelledAt.start(); });
+            }
+        });
+    }
+    ImportObserver* ImportProgress() override { return this; }
+    bool CancelPending() override { return cancelledAt.isValid(); }
+    QElapsedTimer cancelledAt;
+
+private:
+    bool mTimerSet = false;
+};
+
+// A cancel while the run waits to reach the LIMS or Tidewell again ends the run within a second:
+// nothing more is tried, the next facility is not started, and the run ends as cancelled.
+TEST_P(ImportFacilitiesTest, ACancelDuringARetryWaitEndsTheRunAtOnce) {
+    struct Case {
+        const char* name;
+        QString group; // of the recovery settings
+        std::function<void()> breakIt;
+        std::function<void()> restore;
+    };
+    const QString limsFile = lims->Folder() + u"/ASPEN.db"_s;
+    const Case cases[] = {
+        {"LIMS", u"SOURCE"_s, [&] { ASSERT_TRUE(QFile::rename(limsFile, limsFile + u".away"_s)); },
+         [&] { ASSERT_TRUE(QFile::rename(limsFile + u".away"_s, limsFile)); }},
+        {"Tidewell", u"TARGET"_s, [&] { Facility(u"ALTER TABLE approvalini RENAME TO approvalini_away"_s); },
+         [&] { Facility(u"ALTER TABLE approvalini_away RENAME TO approvalini"_s); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gConfig->item(c.group + u"\\RECOVERY\\ATTEMPTS"_s, u"3"_s);
+        gConfig->item(c.group + u"\\RECOVERY\\SECONDS"_s, u"20"_s);
+        CancelWhileWaitingWindows cancelling;
+        InstallWindows(&cancelling);
+        c.breakIt();
+
+        EXPECT_EQ(Import(false, RangeStart, RangeEnd), ImportOutcome::Failed);
+        ASSERT_TRUE(cancelling.cancelledAt.isValid());
+        EXPECT_LT(cancelling.cancelledAt.elapsed(), 1000);
+        c.restore();
+        InstallWindows(&windows);
+        const QStringList& lines = cancelling.lines;
+        EXPECT_EQ(Matching(lines, u"Connection error occured while communicating with "_s).size(), 1);
+        // No facility is started after the wait.
+        const qsizetype failed = lines.indexOf(Matching(lines, u"Connection error occured"_s).value(0));
+        EXPECT_TRUE(Matching(lines.mid(failed), u"Processing facility "_s).isEmpty())
+            << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(Matching(lines, u"Unable to connect to "_s).isEmpty());
+        EXPECT_EQ(lines.mid(lines.size() - 2),
+                  (QStringList{u"Import cancelled by user."_s, u"Import terminated with error(s)."_s}));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ImportFacilitiesTest,

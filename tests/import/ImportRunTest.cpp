@@ -3,8 +3,10 @@
 
 #include "import/ImportFixture.h"
 #include "import/ImportObserver.h"
+#include "support/StallingProxy.h"
 #include "util/OleDatePrint.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTimer>
@@ -412,23 +414,47 @@ TEST_P(ImportRunTest, AnAdditionalInfoRowTidewellRefusesIsReported) {
     EXPECT_EQ(Rows(u"DATATBL_I"_s, 212).RecordCount(), 0);
 }
 
-// Windows that end every other session of the facility's PostgreSQL database once, when the
-// first value has been written.
-class SessionKillingWindows : public RecordingWindows {
+// Another run (a manual import beside the service) adds the additional-info row between this
+// run's select and its insert: the insert meets the taken key, and the row is written once more,
+// over the other run's. SQLite keeps the row a trigger adds before the failing insert when the key
+// fails with ON CONFLICT FAIL, which plays the other run here.
+TEST_P(ImportRunTest, AnAdditionalInfoRowAddedMeanwhileIsWrittenOverNotRefused) {
+    if (GetParam() != DbBackend::Sqlite)
+        GTEST_SKIP() << "the other run is played by a SQLite trigger";
+    Facility(u"DROP TABLE DATATBL_I"_s);
+    Facility(u"CREATE TABLE DATATBL_I (DATESTAMP DATETIME NOT NULL, VARID INTEGER NOT NULL, "
+             u"AUDITUSER VARCHAR(50), AUDITTIMESTAMP DATETIME, SAMPLE_NOTE VARCHAR(255), TEST_COMMENT "
+             u"VARCHAR(255), "
+             u"DATA_QUALIFIER VARCHAR(50), LAB_NUMBER VARCHAR(50), APPROVED_DATE VARCHAR(50), "
+             u"PRIMARY KEY (VARID, DATESTAMP) ON CONFLICT FAIL)"_s);
+    Facility(u"CREATE TRIGGER other_run BEFORE INSERT ON DATATBL_I WHEN NEW.AUDITUSER <> 'OTHER RUN' BEGIN "
+             u"INSERT INTO DATATBL_I (DATESTAMP, VARID, AUDITUSER, LAB_NUMBER) "
+             u"VALUES (NEW.DATESTAMP, NEW.VARID, 'OTHER RUN', 'L-other'); END"_s);
+
+    ASSERT_EQ(Import(false, RangeStart, RangeEnd), ImportOutcome::Succeeded);
+    EXPECT_TRUE(Matching(windows.lines, u"Tidewell refused"_s).isEmpty())
+        << windows.lines.join(u'\n').toStdString();
+    DbRecordset row = Rows(u"DATATBL_I"_s, 212);
+    ASSERT_EQ(row.RecordCount(), 1);
+    EXPECT_EQ(row.Field(u"LAB_NUMBER"_s).toString(), u"L-3"_s);
+    EXPECT_NE(row.Field(u"AUDITUSER"_s).toString(), u"OTHER RUN"_s);
+    EXPECT_EQ(Statistic(windows.lines, u"# of Logical Write Transactions"_s), QString::number(Written));
+}
+
+// Windows that call back once on the first activity line that starts with the prefix.
+class OnceOnLineWindows : public RecordingWindows {
 public:
-    explicit SessionKillingWindows(std::function<void()> kill)
-        : mKill(std::move(kill)) {
-        QObject::connect(&Activity(), &ActivityLog::lineAdded, [this](const QString& line) {
-            if (!mKilled && line.startsWith(u"Wrote Data"_s)) {
-                mKilled = true;
-                mKill();
+    OnceOnLineWindows(const QString& prefix, std::function<void()> then) {
+        QObject::connect(&Activity(), &ActivityLog::lineAdded, [this, prefix, then](const QString& line) {
+            if (!mDone && line.startsWith(prefix)) {
+                mDone = true;
+                then();
             }
         });
     }
 
 private:
-    std::function<void()> mKill;
-    bool mKilled = false;
+    bool mDone = false;
 };
 
 TEST_P(ImportRunTest, ALostSessionGoesThroughRecoveryAndLosesNothing) {
@@ -437,7 +463,8 @@ TEST_P(ImportRunTest, ALostSessionGoesThroughRecoveryAndLosesNothing) {
     gConfig->item(u"TARGET\\RECOVERY\\SECONDS"_s, u"0"_s);
     // Value by value: a batch tells its values once committed (WriteBatchTest kills inside one).
     gConfig->item(u"TARGET\\WRITEBATCH\\SIZE"_s, u"0"_s);
-    SessionKillingWindows killing([this] {
+    // Every other session of the facility's database ends once, when the first value is written.
+    OnceOnLineWindows killing(u"Wrote Data"_s, [this] {
         Facility(u"SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
                  u"AND pid <> pg_backend_pid()"_s);
     });
@@ -452,6 +479,90 @@ TEST_P(ImportRunTest, ALostSessionGoesThroughRecoveryAndLosesNothing) {
     EXPECT_EQ(Statistic(lines, u"# of Target Connection Failures"_s), u"1"_s);
     EXPECT_EQ(Statistic(lines, u"# of Logical Write Transactions"_s), QString::number(Written));
     ExpectEveryValueLanded();
+}
+
+// A statement that meets a lock held past the command time-out is not a verdict on its value: it
+// is tried again under the recovery schedule, and lands once the lock is gone; a lock that stays
+// stops the run without a last-run date. Value by value and in batches alike.
+TEST_P(ImportRunTest, AStatementTimedOutOnAHeldLockIsRetriedNotRefused) {
+    if (GetParam() != DbBackend::Postgres)
+        GTEST_SKIP() << "the server's statement time-out";
+    gConfig->item(u"TIDEWELL\\TIDEWELL_CONNECTION_COMMAND_TIMEOUT"_s, u"1"_s);
+    gConfig->item(u"TARGET\\RECOVERY\\ATTEMPTS"_s, u"3"_s);
+    gConfig->item(u"TARGET\\RECOVERY\\SECONDS"_s, u"0"_s);
+    for (const bool released : {true, false}) {
+        for (const QString& batch : {u"0"_s, u"500"_s}) {
+            SCOPED_TRACE((released ? "released, batch " : "held, batch ") + batch.toStdString());
+            gConfig->item(u"TARGET\\WRITEBATCH\\SIZE"_s, batch);
+            for (const QString& table : DataTables)
+                Facility(u"DELETE FROM "_s + table);
+            Tidewell(u"RIROZIR"_s, u"DELETE FROM r7_server_run"_s);
+            std::unique_ptr<DbConnection> holder = tidewell->Connect(u"PLANT1"_s);
+            ASSERT_TRUE(holder);
+            holder->BeginTransaction();
+            holder->Run(u"LOCK TABLE DATATBL IN ACCESS EXCLUSIVE MODE"_s);
+            OnceOnLineWindows releasing(u"Waiting for "_s, [&] {
+                if (released)
+                    holder->RollbackTransaction();
+            });
+            InstallWindows(&releasing);
+
+            const ImportOutcome outcome = Import(false, RangeStart, RangeEnd, ImportMode::Service);
+            holder.reset();
+            InstallWindows(&windows);
+            const QStringList& lines = releasing.lines;
+            EXPECT_TRUE(Matching(lines, u"Tidewell refused"_s).isEmpty()) << lines.join(u'\n').toStdString();
+            EXPECT_FALSE(Matching(lines, u"Tidewell connection lost, retrying in 0 s"_s).isEmpty());
+            if (released) {
+                EXPECT_EQ(outcome, ImportOutcome::Succeeded);
+                ExpectEveryValueLanded();
+            } else {
+                EXPECT_EQ(outcome, ImportOutcome::Failed);
+                EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{u"Unable to connect to Tidewell."_s,
+                                                                    u"Import terminated with error(s)."_s}));
+                EXPECT_EQ(
+                    DbRecordset::Open(*tidewell->Connect(u"RIROZIR"_s), u"SELECT * FROM r7_server_run"_s)
+                        .RecordCount(),
+                    0);
+            }
+        }
+    }
+}
+
+// A server that stops answering in the middle of the run (a proxy that stops forwarding after the
+// first value) does not hold the run: each wait ends after the command time-out, and the run ends
+// in error after its recovery attempts, without a last-run date.
+TEST_P(ImportRunTest, AServerThatStopsAnsweringEndsTheRunAfterItsAttempts) {
+    if (GetParam() != DbBackend::Postgres)
+        GTEST_SKIP() << "a server behind a TCP proxy";
+    const QString socketFolder = tidewell->DataSource().section(u':', 0, 0);
+    const QString port = tidewell->DataSource().section(u':', 1);
+    StallingProxy proxy(socketFolder + u"/.s.PGSQL."_s + port);
+    ASSERT_NE(proxy.port(), 0);
+    gConfig->item(u"TIDEWELL\\TIDEWELL_CONNECTION_DATASOURCE"_s,
+                  u"127.0.0.1:"_s + QString::number(proxy.port()));
+    gConfig->item(u"TIDEWELL\\TIDEWELL_CONNECTION_COMMAND_TIMEOUT"_s, u"1"_s);
+    gConfig->item(u"TIDEWELL\\TIDEWELL_CONNECTION_TIMEOUT"_s, u"2"_s);
+    gConfig->item(u"TARGET\\RECOVERY\\ATTEMPTS"_s, u"2"_s);
+    gConfig->item(u"TARGET\\RECOVERY\\SECONDS"_s, u"0"_s);
+    gConfig->item(u"TARGET\\WRITEBATCH\\SIZE"_s, u"0"_s);
+    OnceOnLineWindows stalling(u"Wrote Data"_s, [&] { proxy.StopForwarding(); });
+    InstallWindows(&stalling);
+
+    QElapsedTimer run;
+    run.start();
+    EXPECT_EQ(Import(false, RangeStart, RangeEnd, ImportMode::Service), ImportOutcome::Failed);
+    // Two attempts of at most the command time-out, its grace and the connect time-out each.
+    EXPECT_LT(run.elapsed(), 20'000);
+    InstallWindows(&windows);
+    const QStringList& lines = stalling.lines;
+    EXPECT_EQ(Matching(lines, u"Connection error occured while communicating with Tidewell."_s).size(), 2)
+        << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.mid(lines.size() - 2),
+              (QStringList{u"Unable to connect to Tidewell."_s, u"Import terminated with error(s)."_s}));
+    EXPECT_EQ(
+        DbRecordset::Open(*tidewell->Connect(u"RIROZIR"_s), u"SELECT * FROM r7_server_run"_s).RecordCount(),
+        0);
 }
 
 // Windows whose progress display answers "cancel" once the first value has been written.

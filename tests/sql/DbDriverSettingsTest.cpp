@@ -47,7 +47,9 @@ TEST(DbDriverSettings, PostgresTakesHostPortAndTheCatalogInLowerCase) {
         EXPECT_EQ(s.hostName, c.host) << qPrintable(c.text);
         EXPECT_EQ(s.port, c.port) << qPrintable(c.text);
         EXPECT_EQ(s.databaseName, u"plant_2"_s);
-        EXPECT_EQ(s.connectOptions, u"connect_timeout=7"_s);
+        EXPECT_EQ(
+            s.connectOptions,
+            u"keepalives=1;keepalives_idle=30;keepalives_interval=10;keepalives_count=3;connect_timeout=7"_s);
     }
     const DbDriverSettings oracleForm =
         settingsOf(u"Provider=PostgreSQL;Data Source=h;User ID=PLANT1;Password=secret"_s);

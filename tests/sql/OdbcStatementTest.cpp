@@ -156,7 +156,7 @@ TEST_P(OdbcStatementTest, RowsRunTogetherAndABadRowFailsAlone) {
         if (result.status == Status::Failed) {
             EXPECT_FALSE(first.contains(row + 1)) << row + 1;
             EXPECT_FALSE(result.error.state.isEmpty()) << row + 1;
-            EXPECT_FALSE(result.error.connectionLost) << row + 1;
+            EXPECT_TRUE(result.error.IsRefusal()) << row + 1;
         }
     }
 
