@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <unistd.h>
@@ -51,6 +52,13 @@ void writeProcessFacts(const StartupSettings& settings) {
 }
 
 } // namespace
+
+QString CommandLineOf(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments.join(u' ');
+}
 
 bool IsServiceCommandLine(const QString& commandLine) {
     return commandLine.toUpper() == u"NTSERVICE"_s;

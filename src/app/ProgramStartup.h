@@ -17,6 +17,9 @@ enum class StartupOutcome { Ready, ConfigurationUnreadable };
 // block, defines every configuration key, reads the configuration and applies the log settings.
 StartupOutcome RunStartup(const StartupSettings& settings);
 
+// The program's arguments joined by single spaces: the command line the program logs and acts on.
+QString CommandLineOf(int argc, char** argv);
+
 // Only the whole line NTSERVICE, in any case and untrimmed, selects service mode.
 bool IsServiceCommandLine(const QString& commandLine);
 

@@ -2,16 +2,16 @@
 #include "core/ProcessObjects.h"
 #include "core/ProductInfo.h"
 #include "logging/LogWriter.h"
-#include "logging/MessageBoxHandler.h"
 #include "service/ServiceRunner.h"
 #include "service/StopSignalNotifier.h"
-#include "ui/GuiWindows.h"
-#include "ui/InteractiveLook.h"
-#include "ui/MainWindow.h"
 
-#include <QApplication>
-#include <QStringList>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -21,7 +21,8 @@ namespace {
 constexpr const char* Usage =
     "usage: k47105 NTSERVICE     the service mode (the whole command line, any case)\n"
     "       k47105 --help | --version\n"
-    "Any other command line starts the interactive mode: the main window (needs a display).\n"
+    "Any other command line starts the interactive mode: the main window (needs a display and the\n"
+    "package k47105-gui).\n"
     "The home (configuration k47105.xml, log/) is K47105_HOME, else the folder of the program.\n";
 
 // No window: the runner lives in the event loop until SIGTERM or SIGINT asks the process to end.
@@ -48,51 +49,43 @@ int StartServiceMode(QCoreApplication& app) {
     return app.exec();
 }
 
-// Start-up shared by both modes; false when the configuration could not be read (its message box
-// has been shown, or logged in service mode).
-bool StartUp(const QString& commandLine, bool serviceMode) {
+// Start-up of the service mode; false when the configuration could not be read (logged).
+bool StartUp(const QString& commandLine) {
     StartupSettings settings;
     settings.commandLine = commandLine;
-    settings.serviceMode = serviceMode;
+    settings.serviceMode = true;
     settings.appFolder = DefaultApplicationFolder();
     settings.exeName = u"k47105"_s;
-    if (RunStartup(settings) == StartupOutcome::Ready)
-        return true;
-    if (!serviceMode)
-        std::fprintf(stderr, "Unable to read configuration at %s\n%s\n", qPrintable(gApp.ConfigFilePath()),
-                     qPrintable(ConfigurationProblem(gApp.ConfigFilePath())));
-    return false;
+    return RunStartup(settings) == StartupOutcome::Ready;
 }
 
-// The main window until it is closed. The windows are installed before start-up, so that a
-// configuration that cannot be read is told in a message box.
-int StartInteractiveMode(int argc, char** argv, const QString& commandLine) {
-    if (!InteractiveLook::DisplayAvailable()) {
-        std::fputs("k47105: the interactive mode needs a display (DISPLAY or WAYLAND_DISPLAY); use k47105cli "
-                   "on a server without one.\n",
-                   stderr);
+// The windows are a program of their own, from the package k47105-gui: beside this one in a build
+// folder, in libexec/k47105 of an installation.
+QString WindowsProgramPath() {
+    const QDir folder(QCoreApplication::applicationDirPath());
+    for (const QString& candidate :
+         {folder.filePath(u"k47105-windows"_s), folder.filePath(QStringLiteral(K47105_WINDOWS_PROGRAM))}) {
+        if (QFileInfo(candidate).isExecutable())
+            return QDir::cleanPath(candidate);
+    }
+    return {};
+}
+
+// Replaces this process with the windows program, given the same command line and the home this
+// program would use.
+int StartInteractiveMode(int argc, char** argv) {
+    const QCoreApplication app(argc, argv);
+    const QString windowsProgram = WindowsProgramPath();
+    if (windowsProgram.isEmpty()) {
+        std::fputs(
+            "k47105: the windows are not installed (package k47105-gui); use k47105cli without them.\n",
+            stderr);
         return 3;
     }
-    QApplication app(argc, argv);
-    InteractiveLook::Apply();
-    GuiWindows windows;
-    InstallWindows(&windows);
-    if (!StartUp(commandLine, false))
-        return 1;
-    MainWindow window(windows);
-    QObject::connect(&window, &MainWindow::closed, &app, &QCoreApplication::quit);
-    window.Load();
-    window.show();
-    const int exitCode = app.exec();
-    InstallWindows(nullptr);
-    return exitCode;
-}
-
-QString CommandLineOf(int argc, char** argv) {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    return arguments.join(u' ');
+    qputenv("K47105_HOME", QFile::encodeName(DefaultApplicationFolder()));
+    execv(QFile::encodeName(windowsProgram).constData(), argv);
+    std::fprintf(stderr, "k47105: cannot start %s: %s\n", qPrintable(windowsProgram), std::strerror(errno));
+    return 3;
 }
 
 } // namespace
@@ -110,11 +103,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!IsServiceCommandLine(commandLine))
-        return StartInteractiveMode(argc, argv, commandLine);
+        return StartInteractiveMode(argc, argv);
 
     // The service has no window: no widgets, no display.
     QCoreApplication app(argc, argv);
-    if (!StartUp(commandLine, true))
+    if (!StartUp(commandLine))
         return 1;
     return StartServiceMode(app);
 }

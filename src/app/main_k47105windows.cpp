@@ -1,0 +1,57 @@
+// The interactive mode: the main window until it is closed. k47105 starts this program for any
+// command line but NTSERVICE, --help and --version, with its own command line and its home in
+// K47105_HOME, so that the service and k47105cli run without QtWidgets installed.
+#include "app/ProgramStartup.h"
+#include "core/ProcessObjects.h"
+#include "ui/GuiWindows.h"
+#include "ui/InteractiveLook.h"
+#include "ui/MainWindow.h"
+
+#include <QApplication>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Start-up with the windows installed, so that a configuration that cannot be read is told in a
+// message box; false then.
+bool StartUp(const QString& commandLine) {
+    StartupSettings settings;
+    settings.commandLine = commandLine;
+    settings.appFolder = DefaultApplicationFolder();
+    settings.exeName = u"k47105"_s;
+    if (RunStartup(settings) == StartupOutcome::Ready)
+        return true;
+    std::fprintf(stderr, "Unable to read configuration at %s\n%s\n", qPrintable(gApp.ConfigFilePath()),
+                 qPrintable(ConfigurationProblem(gApp.ConfigFilePath())));
+    return false;
+}
+
+int StartInteractiveMode(int argc, char** argv, const QString& commandLine) {
+    if (!InteractiveLook::DisplayAvailable()) {
+        std::fputs("k47105: the interactive mode needs a display (DISPLAY or WAYLAND_DISPLAY); use k47105cli "
+                   "on a server without one.\n",
+                   stderr);
+        return 3;
+    }
+    QApplication app(argc, argv);
+    InteractiveLook::Apply();
+    GuiWindows windows;
+    InstallWindows(&windows);
+    if (!StartUp(commandLine))
+        return 1;
+    MainWindow window(windows);
+    QObject::connect(&window, &MainWindow::closed, &app, &QCoreApplication::quit);
+    window.Load();
+    window.show();
+    const int exitCode = app.exec();
+    InstallWindows(nullptr);
+    return exitCode;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return StartInteractiveMode(argc, argv, CommandLineOf(argc, argv));
+}
