@@ -82,17 +82,18 @@ file_list() {
 }
 
 in_root apt-get update -qq
-echo "== what an install brings into a minimal Debian 12 (packages, ours included, and MB) =="
+echo "== what an install brings into a minimal Debian 12 (packages, ours included; download, installed) =="
 # apt-get's summary of an install it is told not to do.
 install_size() {
   local summary
   summary=$(in_root apt-get install --assume-no "$@" 2>/dev/null || true)
   [[ $summary =~ ([0-9]+)\ newly\ installed ]] && echo -n "${BASH_REMATCH[1]} packages, "
-  [[ $summary =~ After\ this\ operation,\ ([0-9.,]+\ [kMG]B) ]] && echo "${BASH_REMATCH[1]}"
+  [[ $summary =~ Need\ to\ get\ ([0-9.,]+\ [kMG]B) ]] && echo -n "${BASH_REMATCH[1]} download, "
+  [[ $summary =~ After\ this\ operation,\ ([0-9.,]+\ [kMG]B) ]] && echo -n "${BASH_REMATCH[1]} installed"
 }
 for what in "k47105:$package" "k47105 and k47105-gui:$package $gui_package"; do
   # shellcheck disable=SC2086 # the packages' paths, split into words
-  echo "${what%%:*}: $(install_size --no-install-recommends ${what#*:}) without Recommends," \
+  echo "${what%%:*}: $(install_size --no-install-recommends ${what#*:}) without Recommends;" \
     "$(install_size ${what#*:}) with"
 done
 server_depends=$(dpkg-deb -f "$deb" Depends)

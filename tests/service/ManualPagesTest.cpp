@@ -66,12 +66,12 @@ TEST_F(ManualPagesTest, NameTheLogFileAsTheServiceWritesIt) {
 }
 
 TEST_F(ManualPagesTest, QuoteTheLineEachStopSignalLogs) {
-    const QString signals = ManualPage(u"k47105.8"_s).section(u"SIGNALS"_s);
+    const QString signalSection = ManualPage(u"k47105.8"_s).section(u"SIGNALS"_s);
     for (const int signal : {SIGTERM, SIGINT}) {
         const QString line =
             u"Received "_s + StopSignalNotifier::SignalName(signal) + u": the service stops."_s;
-        EXPECT_TRUE(signals.contains(u'"' + line + u'"')) << line.toStdString() << "\n"
-                                                          << signals.toStdString();
+        EXPECT_TRUE(signalSection.contains(u'"' + line + u'"')) << line.toStdString() << "\n"
+                                                                << signalSection.toStdString();
     }
 }
 
