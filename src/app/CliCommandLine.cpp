@@ -15,9 +15,16 @@ const QStringList ConfigVerbs{u"show"_s, u"get"_s, u"set"_s};
 
 CliCommandLine::CliCommandLine(const QStringList& arguments) {
     qsizetype index = 0;
-    while (index < arguments.size() && arguments[index].startsWith(u"--home"_s)) {
-        if (!takeHome(arguments, index))
-            return;
+    while (index < arguments.size()) {
+        if (arguments[index] == u"--as-root"_s) {
+            mAsRoot = true;
+            ++index;
+        } else if (arguments[index].startsWith(u"--home"_s)) {
+            if (!takeHome(arguments, index))
+                return;
+        } else {
+            break;
+        }
     }
     const QString first = arguments.value(index);
     if (first.isEmpty()) {
@@ -79,14 +86,16 @@ void CliCommandLine::refuse(const QString& problem) {
 }
 
 const char* CliCommandLine::Usage() {
-    return "usage: k47105cli [--home DIR] COMMAND\n"
+    return "usage: k47105cli [--home DIR] [--as-root] COMMAND\n"
            "       k47105cli --help | --version\n"
            "commands:\n"
            "  config show [--all] [PREFIX]\n"
            "                          the keys and values (passwords masked); unused slots only\n"
            "                          with --all; PREFIX shows one branch\n"
-           "  config get KEY          one value\n"
-           "  config set KEY VALUE    change a defined key and save the configuration\n"
+           "  config get [--show-secret] KEY\n"
+           "                          one value; a password only with --show-secret\n"
+           "  config set KEY [VALUE]  change a defined key and save the configuration; without VALUE\n"
+           "                          it is typed without echo, or read from stdin (for passwords)\n"
            "  test-connection         open and close a connection to Tidewell and to the LIMS\n"
            "  import --from DATE --to DATE [--test] [--variables FACILITY~VARID,...]\n"
            "                          import the range from the LIMS into Tidewell (exit 0 successful,\n"
@@ -96,5 +105,7 @@ const char* CliCommandLine::Usage() {
            "                          last-run dates stored)\n"
            "  demo                    (re)create a demo installation (SQLite Tidewell and LIMS) in the home\n"
            "The home (configuration k47105.xml, log/) is --home DIR, else K47105_HOME, else the\n"
-           "folder of the program. --home must name an existing folder.\n";
+           "folder of the program, or /var/lib/k47105 for a program installed below /usr. --home must\n"
+           "name an existing folder, not below /usr. Root works in a home of another user only with\n"
+           "--as-root.\n";
 }

@@ -20,6 +20,8 @@ public:
     const QString& problem() const { return mProblem; }
     // Empty: the default application folder.
     const QString& home() const { return mHome; }
+    // --as-root: root may work in a home that belongs to another user.
+    bool asRoot() const { return mAsRoot; }
     const QString& command() const { return mCommand; }
     const QStringList& commandArguments() const { return mCommandArguments; }
 
@@ -33,6 +35,7 @@ private:
     Action mAction = Action::Run;
     QString mProblem;
     QString mHome;
+    bool mAsRoot = false;
     QString mCommand;
     QStringList mCommandArguments;
 };

@@ -1,5 +1,6 @@
 #include "app/CliConfigCommand.h"
 
+#include "app/TerminalInput.h"
 #include "config/ConfigKeyDefinitions.h"
 #include "config/Configuration.h"
 #include "core/CoreWindows.h"
@@ -9,6 +10,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <cstdio>
+#include <optional>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -85,11 +88,46 @@ int unknownKey(const QString& key) {
     return 2;
 }
 
-int getOne(const QString& key) {
+bool isProtected() {
+    return gConfig->item(ProtectKey) == u"YES"_s;
+}
+
+// From K47105_CONFIG_PASSWORD or typed at the terminal.
+bool configurationPasswordGiven() {
+    return gWindows && gWindows->AskConfigurationPassword();
+}
+
+// A value with a secret in it is printed only when asked for, and with the configuration password
+// when the configuration is protected.
+int getOne(const QString& key, bool showSecret) {
     if (!gConfig->ItemExists(key.toUpper()))
         return unknownKey(key);
-    printLine(stdout, gConfig->item(key));
+    const QString value = gConfig->item(key);
+    if (IsSecretKey(key) || Configuration::MaskedValue(key, value) != value) {
+        if (!showSecret) {
+            printLine(stderr, key.toUpper() + u" holds a secret: `k47105cli config get --show-secret "_s +
+                                  key.toUpper() + u"` prints it (`config show` shows it masked)."_s);
+            return 2;
+        }
+        if (isProtected() && !configurationPasswordGiven())
+            return 1;
+    }
+    printLine(stdout, value);
     return 0;
+}
+
+// The value of `config set KEY` without one: typed without echo, or the one line of stdin.
+std::optional<QString> valueFromInput(const QString& key) {
+    const bool typed = isatty(STDIN_FILENO) != 0;
+    std::optional<QString> line =
+        typed ? ReadHiddenLine(u"Value of "_s + key + u" (not shown): "_s) : ReadSingleLineFromStdin();
+    if (!line)
+        printLine(stderr,
+                  u"No value for "_s + key +
+                      (typed ? u": the input ended."_s
+                             : u": standard input must hold exactly one line (give it, or type it at a "
+                               u"terminal)."_s));
+    return line;
 }
 
 // Empty when the value may be stored under the key; otherwise why not.
@@ -104,19 +142,27 @@ QString refusal(const QString& key, const QString& value) {
     return ConfigValueRefusal(key, value);
 }
 
-int setOne(const QString& givenKey, const QString& value) {
+// valueGiven: from the command line, else read from the terminal or stdin.
+int setOne(const QString& givenKey, std::optional<QString> valueGiven) {
     const QString key = givenKey.toUpper();
     if (!gConfig->ItemExists(key))
         return unknownKey(givenKey);
+    if (valueGiven && !valueGiven->isEmpty() && Configuration::MaskedValue(key, *valueGiven) != *valueGiven)
+        printLine(stderr, u"Note: a value on the command line can be read by every user while the command "
+                          u"runs; `k47105cli config set "_s +
+                              key + u"` without a value reads it from the terminal or standard input."_s);
+    const std::optional<QString> read = valueGiven ? valueGiven : valueFromInput(key);
+    if (!read)
+        return 2;
+    const QString& value = *read;
     if (const QString why = refusal(key, value); !why.isEmpty()) {
         printLine(stderr, why);
         return 2;
     }
     // Protection and the password change only with the password in force before the change.
-    const bool protectedNow = gConfig->item(ProtectKey) == u"YES"_s;
     const bool changesProtection = key == ProtectKey || key == PasswordKey;
-    const bool passwordGiven = protectedNow || changesProtection;
-    if (passwordGiven && (!gWindows || !gWindows->AskConfigurationPassword()))
+    const bool passwordGiven = isProtected() || changesProtection;
+    if (passwordGiven && !configurationPasswordGiven())
         return 1;
     gConfig->item(key, value);
     if (!SaveConfiguration(passwordGiven)) {
@@ -137,16 +183,21 @@ QString ConfigCommandLineForLog(const QStringList& arguments) {
 
 int RunConfigCommand(const QStringList& arguments) {
     const QString verb = arguments.value(0);
+    QStringList operands = arguments.mid(1);
     int code = -1;
-    if (verb == u"show"_s)
-        code = show(arguments.mid(1));
-    else if (verb == u"get"_s && arguments.size() == 2)
-        code = getOne(arguments[1]);
-    else if (verb == u"set"_s && arguments.size() == 3)
-        code = setOne(arguments[1], arguments[2]);
+    if (verb == u"show"_s) {
+        code = show(operands);
+    } else if (verb == u"get"_s) {
+        const bool showSecret = operands.removeAll(u"--show-secret"_s) > 0;
+        if (operands.size() == 1)
+            code = getOne(operands[0], showSecret);
+    } else if (verb == u"set"_s && (operands.size() == 1 || operands.size() == 2)) {
+        code = setOne(operands[0], operands.size() == 2 ? std::optional(operands[1]) : std::nullopt);
+    }
     if (code >= 0)
         return code;
     printLine(stderr,
-              u"usage: k47105cli [--home DIR] config show [--all] [PREFIX] | get KEY | set KEY VALUE"_s);
+              u"usage: k47105cli [--home DIR] config show [--all] [PREFIX] | get [--show-secret] KEY | "
+              u"set KEY [VALUE]"_s);
     return 2;
 }

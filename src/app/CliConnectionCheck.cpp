@@ -11,9 +11,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The data source a fresh configuration holds.
-const QString PlaceholderDataSource = u"type_in_name_of_your_datasource"_s;
-
 void printLine(FILE* stream, const QString& text) {
     std::fputs(qPrintable(text + u'\n'), stream);
     std::fflush(stream);
@@ -46,16 +43,6 @@ bool testLims() {
 }
 
 } // namespace
-
-std::optional<QString> TidewellNotConfigured() {
-    if (gConfig->item(u"TIDEWELL\\TIDEWELL_CONNECTION_DATASOURCE"_s).trimmed() != PlaceholderDataSource)
-        return std::nullopt;
-    return u"Tidewell is not configured yet: TIDEWELL\\TIDEWELL_CONNECTION_DATASOURCE is still "_s +
-           PlaceholderDataSource +
-           u". Set TIDEWELL\\TIDEWELL_CONNECTION_DBTYPE, TIDEWELL\\TIDEWELL_CONNECTION_PROVIDER and "
-           u"TIDEWELL\\TIDEWELL_CONNECTION_DATASOURCE with k47105cli config set (README, \"Connecting "
-           u"to Tidewell\")."_s;
-}
 
 int RunTestConnectionCommand() {
     const bool tidewell = testTidewell();

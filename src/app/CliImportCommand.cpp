@@ -1,8 +1,8 @@
 #include "app/CliImportCommand.h"
 
-#include "app/CliConnectionCheck.h"
 #include "app/CliWindows.h"
 #include "import/ImportStartup.h"
+#include "tidewell/ConnectionRoutines.h"
 
 #include <QDateTime>
 #include <cstdio>

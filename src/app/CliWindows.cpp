@@ -1,39 +1,16 @@
 #include "app/CliWindows.h"
 
+#include "app/TerminalInput.h"
 #include "core/ProcessObjects.h"
 #include "logging/MessageBoxHandler.h"
 #include "model/VariableGatherer.h"
 #include "sql/DbConnection.h"
 #include "tidewell/ConnectionRoutines.h"
 
-#include <QTextStream>
 #include <cstdio>
-#include <termios.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-QString readPasswordFromTerminal() {
-    std::fputs("Configuration is password protected.\nCurrent Password: ", stderr);
-    std::fflush(stderr);
-    termios saved{};
-    const bool hide = tcgetattr(STDIN_FILENO, &saved) == 0;
-    if (hide) {
-        termios quiet = saved;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-    }
-    QTextStream in(stdin);
-    const QString line = in.readLine();
-    if (hide)
-        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-    std::fputs("\n", stderr);
-    return line;
-}
-
-} // namespace
 
 CliWindows::CliWindows()
     : mProgress(stderr, isatty(STDERR_FILENO) != 0) {
@@ -55,7 +32,8 @@ bool CliWindows::AskConfigurationPassword() {
     if (qEnvironmentVariableIsSet("K47105_CONFIG_PASSWORD"))
         password = qEnvironmentVariable("K47105_CONFIG_PASSWORD");
     else if (isatty(STDIN_FILENO))
-        password = readPasswordFromTerminal();
+        password =
+            ReadHiddenLine(u"Configuration is password protected.\nCurrent Password: "_s).value_or(QString());
     else {
         std::fputs("The configuration is password protected: set K47105_CONFIG_PASSWORD.\n", stderr);
         return false;

@@ -12,15 +12,29 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The home of the service the package installs.
+const QString ServiceHome = u"/var/lib/k47105"_s;
+
+// The folder or any below it of /usr, symbolic links followed.
+bool isBelowUsr(const QString& folder) {
+    const QFileInfo info(folder);
+    const QString real = info.exists() ? info.canonicalFilePath() : QDir::cleanPath(info.absoluteFilePath());
+    return real == u"/usr"_s || real.startsWith(u"/usr/"_s);
+}
 
 void writeIdentificationBlock() {
     gLogger->WriteLog(ProductInfo::Description, 0);
@@ -53,6 +67,23 @@ void writeProcessFacts(const StartupSettings& settings) {
 
 } // namespace
 
+bool StartProgram(const QString& commandLine, bool serviceMode) {
+    StartupSettings settings;
+    settings.commandLine = commandLine;
+    settings.serviceMode = serviceMode;
+    settings.appFolder = DefaultApplicationFolder();
+    settings.exeName = u"k47105"_s;
+    if (const QString refusal = HomeRefusal(settings.appFolder); !refusal.isEmpty()) {
+        std::fprintf(stderr, "k47105: %s\n", qPrintable(refusal));
+        return false;
+    }
+    if (RunStartup(settings) == StartupOutcome::Ready)
+        return true;
+    std::fprintf(stderr, "Unable to read configuration at %s\n%s\n", qPrintable(gApp.ConfigFilePath()),
+                 qPrintable(ConfigurationProblem(gApp.ConfigFilePath())));
+    return false;
+}
+
 QString CommandLineOf(int argc, char** argv) {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
@@ -68,7 +99,33 @@ QString DefaultApplicationFolder() {
     const QString home = qEnvironmentVariable("K47105_HOME");
     if (!home.isEmpty())
         return QDir(home).absolutePath();
-    return QCoreApplication::applicationDirPath();
+    return DefaultHomeOfProgramIn(QCoreApplication::applicationDirPath());
+}
+
+QString DefaultHomeOfProgramIn(const QString& programFolder) {
+    return isBelowUsr(programFolder) ? ServiceHome : programFolder;
+}
+
+QString HomeRefusal(const QString& home) {
+    if (!isBelowUsr(home))
+        return {};
+    return u"The home "_s + home +
+           u" lies below /usr, whose folders belong to the installed packages. Choose another with --home "
+           u"DIR (k47105cli) or K47105_HOME=DIR; the service's home is "_s +
+           ServiceHome + u'.';
+}
+
+QString RootInOthersHomeRefusal(const QString& home) {
+    struct stat folder {};
+    if (geteuid() != 0 || ::stat(QFile::encodeName(home).constData(), &folder) != 0 || folder.st_uid == 0)
+        return {};
+    const passwd* owner = getpwuid(folder.st_uid);
+    const QString user =
+        owner != nullptr ? QString::fromLocal8Bit(owner->pw_name) : QString::number(folder.st_uid);
+    return u"Running as root in "_s + home + u", the home of "_s + user +
+           u": files root makes there (the log, the run lock, the configuration) cannot be used by "_s +
+           user + u" and stop the service. Run as "_s + user + u" (runuser -u "_s + user +
+           u" -- k47105cli ...), or add --as-root if root must."_s;
 }
 
 QString ConfigurationProblem(const QString& path) {
@@ -100,6 +157,7 @@ StartupOutcome RunStartup(const StartupSettings& settings) {
     gLogger->HandleFilePath(gApp.HandleFilePath());
     gLogger->Postfix(settings.serviceMode ? u"_ntservice"_s : u"_interactive"_s);
     gLogger->LogHandleAssertion(settings.serviceMode);
+    gLogger->EchoLevelZeroToStderr(settings.serviceMode);
 
     gNetInfo->GetNetInfo();
     writeIdentificationBlock();
@@ -132,7 +190,7 @@ StartupOutcome RunStartup(const StartupSettings& settings) {
     gLogger->LSM_Init(retention);
     gLogger->LSM_Run();
 
-    gConfig->EncryptData(gConfig->item(u"OPTIONS\\ENCRYPT_PROTECT_CONFIG"_s).toUpper() == u"YES"_s);
+    ApplyEncryptionSetting();
 
     writeProcessFacts(settings);
     SetHelpFile();

@@ -23,7 +23,8 @@ constexpr const char* Usage =
     "       k47105 --help | --version\n"
     "Any other command line starts the interactive mode: the main window (needs a display and the\n"
     "package k47105-gui).\n"
-    "The home (configuration k47105.xml, log/) is K47105_HOME, else the folder of the program.\n";
+    "The home (configuration k47105.xml, log/) is K47105_HOME, else the folder of the program, or\n"
+    "/var/lib/k47105 for a program installed below /usr.\n";
 
 // No window: the runner lives in the event loop until SIGTERM or SIGINT asks the process to end.
 int StartServiceMode(QCoreApplication& app) {
@@ -47,16 +48,6 @@ int StartServiceMode(QCoreApplication& app) {
         std::fprintf(stderr, "Next wake-up at %s.\n",
                      qPrintable(runner.NextWakeUp().format(OleDate::UsSlashed)));
     return app.exec();
-}
-
-// Start-up of the service mode; false when the configuration could not be read (logged).
-bool StartUp(const QString& commandLine) {
-    StartupSettings settings;
-    settings.commandLine = commandLine;
-    settings.serviceMode = true;
-    settings.appFolder = DefaultApplicationFolder();
-    settings.exeName = u"k47105"_s;
-    return RunStartup(settings) == StartupOutcome::Ready;
 }
 
 // The windows are a program of their own, from the package k47105-gui: beside this one in a build
@@ -107,7 +98,7 @@ int main(int argc, char** argv) {
 
     // The service has no window: no widgets, no display.
     QCoreApplication app(argc, argv);
-    if (!StartUp(commandLine))
+    if (!StartProgram(commandLine, true))
         return 1;
     return StartServiceMode(app);
 }

@@ -10,6 +10,7 @@
 #include "logging/LogWriter.h"
 #include "logging/MessageBoxHandler.h"
 #include "service/ScheduledImport.h"
+#include "tidewell/ConnectionRoutines.h"
 #include "util/CodedError.h"
 
 #include <QCoreApplication>
@@ -46,6 +47,11 @@ int RunServiceRunCommand(CliWindows& windows) {
         text = "Another run is in progress: nothing was imported.";
         code = 2;
         break;
+    case ScheduledImportOutcome::NotConfigured:
+        std::fprintf(stderr, "%s\n", qPrintable(TidewellNotConfigured().value_or(QString())));
+        text = "The import did not start.";
+        code = 2;
+        break;
     }
     std::printf("%s See the log: %s\n", text, qPrintable(gLogger->CurrentFile()));
     return code;
@@ -67,6 +73,14 @@ int RunStartedCommand(const CliCommandLine& commandLine, const std::optional<Imp
     settings.unattended = true;
     settings.appFolder = commandLine.home().isEmpty() ? DefaultApplicationFolder() : commandLine.home();
     settings.exeName = u"k47105"_s;
+    // Refused before start-up writes anything into the home.
+    QString refusal = HomeRefusal(settings.appFolder);
+    if (refusal.isEmpty() && !commandLine.asRoot())
+        refusal = RootInOthersHomeRefusal(settings.appFolder);
+    if (!refusal.isEmpty()) {
+        std::fprintf(stderr, "k47105cli: %s\n", qPrintable(refusal));
+        return 2;
+    }
 
     CliWindows windows;
     if (RunStartup(settings) == StartupOutcome::ConfigurationUnreadable) {
@@ -91,10 +105,6 @@ int RunStartedCommand(const CliCommandLine& commandLine, const std::optional<Imp
         if (command == u"import"_s)
             return RunImportCommand(*import, windows);
         // The one command left is service-run.
-        if (const std::optional<QString> hint = TidewellNotConfigured()) {
-            std::fprintf(stderr, "%s\n", qPrintable(*hint));
-            return 2;
-        }
         windows.ShowActivity(false);
         return RunServiceRunCommand(windows);
     } catch (const CodedError& error) {

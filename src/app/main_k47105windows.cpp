@@ -10,23 +10,7 @@
 #include <QApplication>
 #include <cstdio>
 
-using namespace Qt::StringLiterals;
-
 namespace {
-
-// Start-up with the windows installed, so that a configuration that cannot be read is told in a
-// message box; false then.
-bool StartUp(const QString& commandLine) {
-    StartupSettings settings;
-    settings.commandLine = commandLine;
-    settings.appFolder = DefaultApplicationFolder();
-    settings.exeName = u"k47105"_s;
-    if (RunStartup(settings) == StartupOutcome::Ready)
-        return true;
-    std::fprintf(stderr, "Unable to read configuration at %s\n%s\n", qPrintable(gApp.ConfigFilePath()),
-                 qPrintable(ConfigurationProblem(gApp.ConfigFilePath())));
-    return false;
-}
 
 int StartInteractiveMode(int argc, char** argv, const QString& commandLine) {
     if (!InteractiveLook::DisplayAvailable()) {
@@ -38,8 +22,9 @@ int StartInteractiveMode(int argc, char** argv, const QString& commandLine) {
     QApplication app(argc, argv);
     InteractiveLook::Apply();
     GuiWindows windows;
+    // Installed before start-up, so that a configuration that cannot be read is told in a message box.
     InstallWindows(&windows);
-    if (!StartUp(commandLine))
+    if (!StartProgram(commandLine, false))
         return 1;
     MainWindow window(windows);
     QObject::connect(&window, &MainWindow::closed, &app, &QCoreApplication::quit);

@@ -1,6 +1,7 @@
 #include "config/ConfigKeyDefinitions.h"
 
 #include "config/Configuration.h"
+#include "sql/DbConnectionString.h"
 #include "util/NumberText.h"
 #include "util/OleDate.h"
 
@@ -80,7 +81,6 @@ const QHash<QString, ConfigKeyKind>& keyKinds() {
         const ConfigKeyKind trueFalse = ofKind(ConfigKeyKind::TrueFalse);
         // No date or time-zone switch can be guessed: a bad one stops what reads it.
         const ConfigKeyKind date{ConfigKeyKind::Date, 0, 0, true};
-        const ConfigKeyKind password = ofKind(ConfigKeyKind::Password);
         const QString schedule = u"OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\"_s;
         QHash<QString, ConfigKeyKind> table{
             {u"OPTIONS\\REFRESH_STATUS_SECONDS"_s, integer(0, 99)},
@@ -90,7 +90,6 @@ const QHash<QString, ConfigKeyKind>& keyKinds() {
             {u"OPTIONS\\KEEP_LOGS_FOR"_s, integer(7, 1000)},
             {u"OPTIONS\\ENCRYPT_PROTECT_CONFIG"_s, yesNo},
             {u"OPTIONS\\PASSWORD_PROTECT_CONFIG"_s, yesNo},
-            {u"OPTIONS\\PASSWORD_PROTECT_CONFIG_PASSWORD"_s, password},
             {u"OPTIONS\\PASSWORD_PROTECT_INTERACTIVE_IMPORT"_s, yesNo},
             {schedule + u"DAILY"_s, yesNo},
             {schedule + u"DAILY_HOUR"_s, integer(0, 23)},
@@ -110,7 +109,9 @@ const QHash<QString, ConfigKeyKind>& keyKinds() {
             {u"OPTIONS\\NOIU\\ASKFORDATES\\HIDE_UI"_s, trueFalse},
             {u"OPTIONS\\NOIU\\ASKFORDATES\\FIX_STARTDATE"_s, date},
             {u"OPTIONS\\NOIU\\ASKFORDATES\\FIX_ENDDATE"_s, date},
-            {u"SOURCE\\RECOVERY\\ATTEMPTS"_s, integer(0, 999)},
+            // Tries in all, the first included: 0 would never read nor write a value and blame the
+            // connection for it.
+            {u"SOURCE\\RECOVERY\\ATTEMPTS"_s, integer(1, 999)},
             {u"SOURCE\\RECOVERY\\SECONDS"_s, integer(0, 59)}, // 0: retry at once
             {u"SOURCE\\STATICCOMMONIMPORT"_s, trueFalse},
             {u"SOURCE\\CACHE\\ENABLED"_s, trueFalse},
@@ -120,7 +121,7 @@ const QHash<QString, ConfigKeyKind>& keyKinds() {
             {u"SOURCE\\CACHE\\LIMIT_BY_DATAPOINTS_SETPOINT"_s, integer(0, IntMax)},
             {u"SOURCE\\CACHE\\LIMIT_BY_DAYS_SETPOINT"_s, integer(0, IntMax)},
             {u"SOURCE\\CACHE\\LIMIT_BY_BYTES_SETPOINT"_s, integer(0, IntMax)},
-            {u"TARGET\\RECOVERY\\ATTEMPTS"_s, integer(0, 999)},
+            {u"TARGET\\RECOVERY\\ATTEMPTS"_s, integer(1, 999)}, // as SOURCE\RECOVERY\ATTEMPTS
             {u"TARGET\\RECOVERY\\SECONDS"_s, integer(0, 59)},
             {u"TARGET\\WRITEBATCH\\SIZE"_s, integer(0, 1000)}, // 0 or 1: value by value
             {u"TIDEWELL\\TIDEWELL_CONNECTION_DBTYPE"_s, requiredInteger(1, 4)},
@@ -143,7 +144,6 @@ const QHash<QString, ConfigKeyKind>& keyKinds() {
         };
         // The active source connection and its templates share the rules.
         for (const QString& prefix : {u"K47105\\"_s, u"K47105\\TEMPLATE#\\"_s}) {
-            table.insert(prefix + u"DB_CONN_PASSWORD"_s, password);
             table.insert(prefix + u"DB_CONN_DBMS_TYPE"_s, requiredInteger(1, 4));
             table.insert(prefix + u"DB_CONN_TIMEOUT"_s, requiredInteger(0, 32767));
             table.insert(prefix + u"DB_CONN_COMMAND_TIMEOUT"_s, requiredInteger(0, 32767));
@@ -315,7 +315,17 @@ QString SourceFieldList(const Configuration& cfg) {
 }
 
 ConfigKeyKind KindOfKey(const QString& key) {
-    return keyKinds().value(ruleName(key));
+    const auto rule = keyKinds().constFind(ruleName(key));
+    if (rule != keyKinds().cend())
+        return *rule;
+    // Any other key named for a password is one (the switches named so have rules of their own).
+    if (DbConnectionString::HoldsSecretName(QStringView(key).mid(key.lastIndexOf(u'\\') + 1)))
+        return ofKind(ConfigKeyKind::Password);
+    return {};
+}
+
+bool IsSecretKey(const QString& key) {
+    return KindOfKey(key).kind == ConfigKeyKind::Password;
 }
 
 QString ConfigValueRefusal(const QString& key, const QString& value) {

@@ -34,7 +34,11 @@ struct ConfigKeyKind {
     bool refuseBadValue = false;
 };
 
-// Text for keys without a rule. Numbered rows and slots (MAP7, UNIT12, TEMPLATE2) share one rule.
+// Text for keys without a rule, Password for those named for one (see IsSecretKey). Numbered rows
+// and slots (MAP7, UNIT12, TEMPLATE2) share one rule.
 ConfigKeyKind KindOfKey(const QString& key);
+// A key whose value is a secret: its last segment holds PASSWORD, PWD or PASSWD and it is no switch
+// (OPTIONS\PASSWORD_PROTECT_CONFIG is YES or NO). Its value never reaches a log or the screen unasked.
+bool IsSecretKey(const QString& key);
 // Empty when the value suits the key; otherwise why it does not, with the values accepted.
 QString ConfigValueRefusal(const QString& key, const QString& value);

@@ -174,7 +174,12 @@ double Configuration::Number(const QString& key) const {
         number = NumberText::ToNumber(mDefaults.value(upper));
     }
     // Clamped before any rounding, so nothing beyond the range overflows.
-    return std::clamp(number.value_or(0.0), double(rule.low), double(rule.high));
+    const double clamped = std::clamp(number.value_or(0.0), double(rule.low), double(rule.high));
+    // Told as `config set` refuses it: a value that rounds into the range is in it.
+    const double rounded = std::nearbyint(number.value_or(0.0));
+    if (rounded < rule.low || rounded > rule.high)
+        ReportClamped(upper, text, rule, clamped);
+    return clamped;
 }
 
 bool Configuration::Boolean(const QString& key) const {
@@ -206,12 +211,27 @@ ConfigKeyKind Configuration::requireKind(const QString& key, ConfigKeyKind::Kind
     return rule;
 }
 
-void Configuration::ReportFallback(const QString& key, const QString& text, const QString& expected) const {
+bool Configuration::alreadyReported(const QString& key, const QString& text) const {
     const auto reported = mReportedFallbacks.constFind(key);
     if (reported != mReportedFallbacks.cend() && *reported == text)
-        return;
+        return true;
     mReportedFallbacks.insert(key, text);
+    return false;
+}
+
+void Configuration::ReportFallback(const QString& key, const QString& text, const QString& expected) const {
+    if (alreadyReported(key, text))
+        return;
     Log(key + u" = '"_s + text + u"' is not "_s + expected + u": "_s + mDefaults.value(key) + u" is used."_s,
+        0);
+}
+
+void Configuration::ReportClamped(const QString& key, const QString& text, const ConfigKeyKind& rule,
+                                  double used) const {
+    if (alreadyReported(key, text))
+        return;
+    Log(key + u" = '"_s + text + u"' is outside "_s + QString::number(rule.low) + u".."_s +
+            QString::number(rule.high) + u": "_s + NumberText::ToText(used) + u" is used."_s,
         0);
 }
 
@@ -219,16 +239,10 @@ QString Configuration::Printable(const QString& key) const {
     return MaskedValue(key, item(key));
 }
 
-bool Configuration::IsPasswordKey(const QString& key) {
-    const QString last = key.section(u'\\', -1).toUpper();
-    return last.contains(u"PASSWORD"_s) && last != u"PASSWORD_PROTECT_CONFIG"_s &&
-           last != u"PASSWORD_PROTECT_INTERACTIVE_IMPORT"_s;
-}
-
 QString Configuration::MaskedValue(const QString& key, const QString& value) {
-    if (IsPasswordKey(key))
+    if (IsSecretKey(key))
         return u"###"_s;
-    // Connection-string customizations may carry a Password= or PWD= pair.
+    // Connection-string customizations may carry a Password=, PWD= or other secret pair.
     if (key.endsWith(u"_CUSTOMIZATION"_s, Qt::CaseInsensitive) ||
         key.endsWith(u"_CUSTOMIZATIONS"_s, Qt::CaseInsensitive))
         return DbConnectionString::Masked(value);
@@ -305,22 +319,29 @@ bool Configuration::ConfigFileExists(const QString& filePath) const {
 }
 
 bool Configuration::CreateDefaultConfigFile() {
-    pugi::xml_document document;
-    return BuildDocument(document) && SaveXML(document, mPath);
+    // A file deleted while the program runs is written again from the table, which may hold
+    // passwords: the same save as any other, encryption included. The file that could not be
+    // decrypted is gone, so nothing is left to protect from being overwritten.
+    mUndecryptedData = false;
+    return SaveConfig();
 }
 
 bool Configuration::LoadXML(const QString& filePath) {
-    const QString headline = u"DocumentRoot.LoadXmlFile returned 0 in ZumConfiguration.LoadXML()"_s;
+    // Why a file cannot be read ("Permission denied") is what an administrator needs to mend it: it
+    // is logged at every verbosity.
+    const auto logFailure = [this](const QString& details) {
+        LogFailureBlock(u"DocumentRoot.LoadXmlFile returned 0 in ZumConfiguration.LoadXML()"_s, details, 0);
+    };
     mDocument.reset();
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly)) {
-        LogFailureBlock(headline, file.errorString());
+        logFailure(file.errorString());
         return false;
     }
     QString encodingError;
     const std::optional<QByteArray> content = asUtf8(file.readAll(), encodingError);
     if (!content) {
-        LogFailureBlock(headline, encodingError);
+        logFailure(encodingError);
         return false;
     }
     // Converted text keeps its old declaration, so the encoding is named; zero bytes mean UTF-16 or
@@ -329,8 +350,8 @@ bool Configuration::LoadXML(const QString& filePath) {
         mDocument.load_buffer(content->constData(), static_cast<size_t>(content->size()), pugi::parse_default,
                               content->contains('\0') ? pugi::encoding_auto : pugi::encoding_utf8);
     if (!result) {
-        LogFailureBlock(headline, QString::fromUtf8(result.description()) + u" at offset "_s +
-                                      QString::number(result.offset));
+        logFailure(QString::fromUtf8(result.description()) + u" at offset "_s +
+                   QString::number(result.offset));
         mDocument.reset();
         return false;
     }
@@ -347,7 +368,7 @@ bool Configuration::SaveXML(const pugi::xml_document& document, const QString& f
                        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
                        file.write(writer.bytes()) == writer.bytes().size() && file.commit();
     if (!saved)
-        LogFailureBlock(u"XMLTree.SaveXML returned 0 in ZumConfiguration.SaveXML()"_s, file.errorString());
+        LogFailureBlock(u"XMLTree.SaveXML returned 0 in ZumConfiguration.SaveXML()"_s, file.errorString(), 2);
     return saved;
 }
 
@@ -453,10 +474,10 @@ void Configuration::Log(const QString& text, qint16 level) const {
         mLogger->WriteLog(text, level);
 }
 
-void Configuration::LogFailureBlock(const QString& headline, const QString& details) const {
-    Log(hyphenLine(), 2);
-    Log(headline, 2);
-    Log(u"    Details:"_s, 2);
-    Log(details, 2);
-    Log(hyphenLine(), 2);
+void Configuration::LogFailureBlock(const QString& headline, const QString& details, qint16 level) const {
+    Log(hyphenLine(), level);
+    Log(headline, level);
+    Log(u"    Details:"_s, level);
+    Log(details, level);
+    Log(hyphenLine(), level);
 }

@@ -40,7 +40,7 @@ public:
     // The key as a whole number within its range (ConfigKeyKind), halves rounded to the even
     // neighbour. A bad value of a key that refuses one raises CodedError 13 naming the key; any other
     // key falls back to its default, logged once for each bad text, and numbers outside the range
-    // are clamped.
+    // are clamped, logged the same way.
     qint32 Integer(const QString& key) const;
     // The same without rounding, for the keys whose readers take fractions (schedule minutes).
     double Number(const QString& key) const;
@@ -61,9 +61,7 @@ public:
 
     // Every key in table order.
     QStringList Keys() const { return mTable.Keys(); }
-    // Keys whose value is a password; their values never reach a log.
-    static bool IsPasswordKey(const QString& key);
-    // The value with any secret in it masked (see Printable).
+    // The value with any secret in it masked (see Printable and IsSecretKey).
     static QString MaskedValue(const QString& key, const QString& value);
 
 private:
@@ -83,8 +81,12 @@ private:
     // The key's rule, which must be of the kind the caller reads.
     static ConfigKeyKind requireKind(const QString& key, ConfigKeyKind::Kind kind);
     void ReportFallback(const QString& key, const QString& text, const QString& expected) const;
+    // Values outside the key's range, as for bad texts: logged at level 0, once for each text.
+    void ReportClamped(const QString& key, const QString& text, const ConfigKeyKind& rule, double used) const;
+    // False the first time a key's text is reported, true after.
+    bool alreadyReported(const QString& key, const QString& text) const;
     void Log(const QString& text, qint16 level) const;
-    void LogFailureBlock(const QString& headline, const QString& details) const;
+    void LogFailureBlock(const QString& headline, const QString& details, qint16 level) const;
 
     HashTable<QString> mTable;
     QHash<QString, QString> mDefaults;

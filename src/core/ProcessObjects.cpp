@@ -75,10 +75,14 @@ void ClearActivityList() {
         gWindows->Activity().Clear();
 }
 
+void ApplyEncryptionSetting() {
+    gConfig->EncryptData(gConfig->item(u"OPTIONS\\ENCRYPT_PROTECT_CONFIG"_s).toUpper() == u"YES"_s);
+}
+
 bool SaveConfiguration(bool passwordConfirmed) {
     if (!gConfig->ChangeWasMade())
         return true;
-    gConfig->EncryptData(gConfig->item(u"OPTIONS\\ENCRYPT_PROTECT_CONFIG"_s).toUpper() == u"YES"_s);
+    ApplyEncryptionSetting();
     if (!passwordConfirmed && gConfig->item(u"OPTIONS\\PASSWORD_PROTECT_CONFIG"_s) == u"YES"_s) {
         if (!gWindows || !gWindows->AskConfigurationPassword())
             return false;

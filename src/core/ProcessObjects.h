@@ -46,6 +46,8 @@ void ResetProcessState();
 
 void ReportActivity(const QString& text, qint16 level);
 void ClearActivityList();
+// The store encrypts its next save when OPTIONS\ENCRYPT_PROTECT_CONFIG is YES (any case).
+void ApplyEncryptionSetting();
 // passwordConfirmed: the caller has checked the configuration password already.
 bool SaveConfiguration(bool passwordConfirmed = false);
 // What the audit columns name: the run's write-as user (the collector's), else the interface.

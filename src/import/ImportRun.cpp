@@ -81,19 +81,41 @@ bool ImportRun::StartImport(VariableGatherer& gatherer, const ImportRequest& req
     for (const QString& facility : unreachableKeys)
         leaveOut(facility, u"its database could not be read: "_s + unreachable.value(facility));
     qint32 facilityNumber = 0;
+    bool finished = true;
     for (const VariableGatherer::Facility& facility : gatherer.Facilities()) {
         mProgress->FacilityStarted(++facilityNumber, gatherer.TotalFacility(), facility.key);
-        if (!importFacility(facility.key))
-            return false;
+        if (!importFacility(facility.key)) {
+            finished = false;
+            break;
+        }
     }
+    reportRowsWithoutCollectionDate();
+    if (!finished)
+        return false;
     LogSessionStatistics();
     return mStats.facilitiesLeftOut == 0;
+}
+
+void ImportRun::reportRowsWithoutCollectionDate() const {
+    const qint32 rows = mSource->RowsWithoutCollectionDate();
+    if (rows == 0)
+        return;
+    QStringList sampleIds = mSource->SampleIdsWithoutCollectionDate();
+    if (sampleIds.size() == LimsReader::SampleIdsKept && rows > sampleIds.size())
+        sampleIds << u"..."_s; // perhaps more
+    ReportActivity(QString::number(rows) +
+                       u" LIMS results skipped: no valid collection date (sample ids: "_s +
+                       sampleIds.join(u", "_s) + u")"_s,
+                   0);
 }
 
 QString ImportRun::unimportable(const QString& facility) const {
     const QHash<QString, QString>& unread = mCatalogue->UnreadFacilities();
     if (unread.contains(facility))
         return u"its database could not be read: "_s + unread.value(facility);
+    const QHash<QString, QString>& unreadAinfo = mGatherer->UnreadAinfoColumns();
+    if (unreadAinfo.contains(facility) && mAdditionalInfo.MapsFacility(facility))
+        return u"its additional-info columns could not be read: "_s + unreadAinfo.value(facility);
     const LastRunDates& lastRun = *mGatherer->LookupLastRun();
     if (lastRun.HasLockDate(facility))
         return {};

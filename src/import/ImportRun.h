@@ -72,6 +72,8 @@ private:
     // Why the facility cannot be imported at all; empty when it can.
     QString unimportable(const QString& facility) const;
     void leaveOut(const QString& facility, const QString& reason);
+    // One line a run for the LIMS rows left out for their collection date.
+    void reportRowsWithoutCollectionDate() const;
     bool writeRecord(const LimsMatch& record, qint32 number, const QString& facility);
     // The variables of the facility that receive the record, as the finder walks them.
     struct RecordMatch {

@@ -19,8 +19,10 @@
 #include "tidewell/TidewellConnections.h"
 #include "util/CodedError.h"
 #include "util/NumberText.h"
+#include "util/ResponsiveWait.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -79,6 +81,42 @@ void reportFoundVariables(VariableGatherer& gatherer, QStringList& facilities) {
     }
 }
 
+const QString TerminatedWithErrors = u"Import terminated with error(s)."_s;
+
+// A service run's last-run dates, read again on the Tidewell recovery schedule (a new connection
+// each time) when the read fails. Without them a run would start every facility at the default
+// start and move its last-run date past what it never imported.
+bool readLastRunDates(VariableGatherer& gatherer, std::unique_ptr<DbConnection>& root, bool serviceRun) {
+    LastRunDates& lastRun = *gatherer.LookupLastRun();
+    const qint32 attempts = std::max(1, gConfig->Integer(u"TARGET\\RECOVERY\\ATTEMPTS"_s));
+    for (qint32 attempt = 1;; ++attempt) {
+        QString failure;
+        try {
+            if (!root)
+                root = TidewellConnections(*gConfig).openSchemaOwner();
+            if (lastRun.ReadTidewell(gatherer.CollectorID(), *root, serviceRun))
+                return true;
+            failure = lastRun.ReadFailure();
+        } catch (const CodedError& error) {
+            failure = TidewellConnections::errorText(error);
+        }
+        if (attempt >= attempts) {
+            ReportActivity(u"WARNING : Unable to read Last Run Settings from Tidewell"_s, 0);
+            ReportActivity(u"Last Run Settings could not be read ("_s + failure +
+                               u"): nothing was imported and no Last Run Date was stored."_s,
+                           0);
+            return false;
+        }
+        const qint32 seconds = gConfig->Integer(u"TARGET\\RECOVERY\\SECONDS"_s);
+        ReportActivity(u"Unable to read Last Run Settings from Tidewell ("_s + failure +
+                           u"), retrying in "_s + QString::number(seconds) + u" s (attempt "_s +
+                           QString::number(attempt + 1) + u" of "_s + QString::number(attempts) + u")"_s,
+                       0);
+        root.reset();
+        ResponsiveWait::Sleep(seconds * 1000);
+    }
+}
+
 QString rangeText(const OleDate& start, const OleDate& end) {
     return u"Date Range selected : from "_s + start.format(OleDate::UsSlashed) + u" to "_s +
            end.format(OleDate::UsSlashed);
@@ -105,7 +143,8 @@ bool userRangeChoice(VariableGatherer& gatherer, LastRunDates& lastRun, ImportPr
 
 } // namespace
 
-std::unique_ptr<VariableGatherer> GatherForImport(const ImportRequest& request) {
+std::unique_ptr<VariableGatherer> GatherForImport(const ImportRequest& request, ImportOutcome& stopped) {
+    stopped = ImportOutcome::NotStarted;
     gLogger->LSM_Run();
     // The service connects without the connect window, whatever the process.
     std::unique_ptr<DbConnection> root = OpenSchemaOwnerConnection(!request.isService());
@@ -139,8 +178,11 @@ std::unique_ptr<VariableGatherer> GatherForImport(const ImportRequest& request) 
         warn(u"Failed to read Tidewell for list of variables to import into."_s);
         return nullptr;
     }
-    if (!gatherer->LookupLastRun()->ReadTidewell(gatherer->CollectorID(), *root, request.isService()))
-        ReportActivity(u"WARNING : Unable to read Last Run Settings from Tidewell"_s, 0);
+    if (!readLastRunDates(*gatherer, root, request.isService())) {
+        ReportActivity(TerminatedWithErrors, 0);
+        stopped = ImportOutcome::Failed;
+        return nullptr;
+    }
     root->Close();
 
     QStringList facilities;
@@ -225,7 +267,7 @@ ImportOutcome RunImport(VariableGatherer& gatherer, const ImportRequest& request
     } catch (const std::exception& error) {
         ReportActivity(QString::fromUtf8(error.what()), 0);
     }
-    ReportActivity(succeeded ? u"Import was successful."_s : u"Import terminated with error(s)."_s, 0);
+    ReportActivity(succeeded ? u"Import was successful."_s : TerminatedWithErrors, 0);
     return succeeded ? ImportOutcome::Succeeded : ImportOutcome::Failed;
 }
 
@@ -234,9 +276,10 @@ ImportOutcome Import(const ImportRequest& request) {
 }
 
 ImportOutcome ImportAll(const ImportRequest& request) {
-    std::unique_ptr<VariableGatherer> gatherer = GatherForImport(request);
+    ImportOutcome stopped = ImportOutcome::NotStarted;
+    std::unique_ptr<VariableGatherer> gatherer = GatherForImport(request, stopped);
     if (!gatherer)
-        return ImportOutcome::NotStarted;
+        return stopped;
     if (gatherer->TotalVariable() < 1) {
         ReportActivity(u"Nothing to import into at this time."_s, 0);
         return ImportOutcome::NotStarted;
@@ -251,9 +294,10 @@ ImportOutcome ImportSelected(const ImportRequest& request) {
         ReportActivity(u"Operation is not supported in NTSERVICE mode."_s, 0);
         return ImportOutcome::NotStarted;
     }
-    std::unique_ptr<VariableGatherer> gatherer = GatherForImport(request);
+    ImportOutcome stopped = ImportOutcome::NotStarted;
+    std::unique_ptr<VariableGatherer> gatherer = GatherForImport(request, stopped);
     if (!gatherer)
-        return ImportOutcome::NotStarted;
+        return stopped;
     if (gatherer->TotalVariable() < 1) {
         ReportActivity(u"Nothing to import into at this time."_s, 0);
         return ImportOutcome::NotStarted;

@@ -19,7 +19,9 @@ ImportOutcome ImportAll(const ImportRequest& request);
 ImportOutcome ImportSelected(const ImportRequest& request);
 
 // Steps shared by both entries.
-std::unique_ptr<VariableGatherer> GatherForImport(const ImportRequest& request);
+// The gatherer of the run; null when the import stops first, with stopped telling how (Failed
+// when what the run needs from Tidewell, such as the last-run dates, could not be read).
+std::unique_ptr<VariableGatherer> GatherForImport(const ImportRequest& request, ImportOutcome& stopped);
 void CheckCollectorVersion();
 bool SelectDateRange(VariableGatherer& gatherer, const ImportRequest& request);
 ImportOutcome RunImport(VariableGatherer& gatherer, const ImportRequest& request);

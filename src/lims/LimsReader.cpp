@@ -195,6 +195,8 @@ QString LimsReader::GenerateSourceConnString(bool MaskPassword) const {
 bool LimsReader::openConnection() {
     auto connection = std::make_unique<DbConnection>();
     connection->setCursorLocationClient();
+    // The LIMS is only read: its file must not change (nor its journal mode).
+    connection->setReadOnly(true);
     // A bad setting is no connection failure: it stops the import instead of being retried.
     mSourceType = static_cast<qint16>(gConfig->Integer(u"K47105\\DB_CONN_DBMS_TYPE"_s));
     const qint16 commandTimeout = static_cast<qint16>(gConfig->Integer(u"K47105\\DB_CONN_COMMAND_TIMEOUT"_s));
@@ -282,12 +284,29 @@ void LimsReader::loadResultRecords(const QString& sql, bool readTestComment) {
     mRecords.reserve(static_cast<std::size_t>(rows.RecordCount()));
     for (rows.MoveFirst(); !rows.EOF_(); rows.MoveNext()) {
         const std::optional<OleDate> collected = collectDate(rows);
-        if (!collected)
+        if (!collected) {
+            noteRowWithoutCollectionDate(rows);
             continue;
+        }
         mRecords.push_back(recordFromRow(rows, *collected, readTestComment));
         ++mCount;
     }
     rows.Close();
+}
+
+void LimsReader::noteRowWithoutCollectionDate(const DbRecordset& rows) {
+    // Facilities with the same window read the same rows: each row counts once.
+    QStringList identity;
+    for (const QString& column : {u"LabNumber"_s, u"LOCCode"_s, u"ACode"_s, u"ApprovedDate"_s, u"Result"_s})
+        identity << fieldText(rows.Field(column));
+    const QString key = identity.join(u'\x1f');
+    if (mRowsWithoutCollectionDate.contains(key))
+        return;
+    mRowsWithoutCollectionDate.insert(key);
+    const QString sampleId = identity.first().trimmed();
+    if (!sampleId.isEmpty() && mSampleIdsWithoutCollectionDate.size() < SampleIdsKept &&
+        !mSampleIdsWithoutCollectionDate.contains(sampleId))
+        mSampleIdsWithoutCollectionDate << sampleId;
 }
 
 LimsMatch LimsReader::recordFromRow(const DbRecordset& rows, const OleDate& collected, bool readTestComment) {

@@ -4,7 +4,9 @@
 #include "lims/LimsQuery.h"
 #include "util/OleDate.h"
 
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -42,6 +44,11 @@ public:
     bool CommentWriterEnabled() const { return mCommentWriterEnabled; }
     // Why the last open or read failed: the database's text; empty after a read that succeeded.
     const QString& LastFailure() const { return mLastFailure; }
+    // Rows left out because their collection date is missing or no date, each counted once over
+    // the reader's reads, and the first sample ids among them.
+    qint32 RowsWithoutCollectionDate() const { return qint32(mRowsWithoutCollectionDate.size()); }
+    const QStringList& SampleIdsWithoutCollectionDate() const { return mSampleIdsWithoutCollectionDate; }
+    static constexpr qsizetype SampleIdsKept = 5;
 
     bool EOF_LimsRec() const { return mCursor >= mCount; }
     qint32 RecordCount() const { return mCount; }
@@ -65,6 +72,7 @@ private:
     void loadResultRecords(const QString& sql, bool readTestComment);
     LimsMatch recordFromRow(const DbRecordset& rows, const OleDate& collected, bool readTestComment);
     std::shared_ptr<HashTable<QString>> sourceFields(const DbRecordset& rows, bool readTestComment);
+    void noteRowWithoutCollectionDate(const DbRecordset& rows);
 
     AdditionalInfoMap* mNavigator;
     OleDate mStartDate;
@@ -80,4 +88,6 @@ private:
     bool mKeepRecords = false;
     bool mCommentWriterEnabled = true;
     QString mLastFailure;
+    QSet<QString> mRowsWithoutCollectionDate;
+    QStringList mSampleIdsWithoutCollectionDate;
 };

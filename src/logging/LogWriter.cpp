@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <algorithm>
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -100,6 +101,11 @@ void LogWriter::WriteLog(const QString& text, qint16 level) {
         OpenLog();
     if (mVerbosity >= level)
         WriteLine(text);
+    if (level == 0 && mEchoLevelZero) {
+        // One write per line, so that lines of other writers never split it.
+        const QByteArray line = (text + u'\n').toUtf8();
+        std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+    }
 }
 
 void LogWriter::OpenLog() {

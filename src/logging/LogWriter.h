@@ -30,6 +30,9 @@ public:
     qint16 BufferLength() const { return mBufferLength; }
     void Enabled(bool on) { mEnabled = on; }
     bool Enabled() const { return mEnabled; }
+    // Level-0 lines also go to stderr (the service: systemd's journal keeps them), even while the
+    // file cannot be opened. The file is written as without it.
+    void EchoLevelZeroToStderr(bool on) { mEchoLevelZero = on; }
 
     // Where the handle file lives (application folder + executable name + ".log_handle").
     void HandleFilePath(const QString& path) { mHandleFilePath = path; }
@@ -82,6 +85,7 @@ private:
     qint16 mBufferLength = 1024;
     bool mEnabled = false;
     bool mLogHandleAssertion = false;
+    bool mEchoLevelZero = false;
     QString mHandleFilePath;
 
     std::unique_ptr<QFile> mFile;

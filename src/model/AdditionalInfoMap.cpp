@@ -91,6 +91,10 @@ QString AdditionalInfoMap::Current_Map() const {
     return mSourceIdList[mCursor - 1];
 }
 
+bool AdditionalInfoMap::MapsFacility(const QString& facilId) const {
+    return mActive && mCount > 0 && mTargetMap.Exists(facilId) && mTargetMap.item(facilId)->Count() > 0;
+}
+
 void AdditionalInfoMap::SourceRecord_New() {
     mSourceRecord = NewFieldTable(std::max<qint32>(1, 2 * mCount));
 }

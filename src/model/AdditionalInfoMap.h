@@ -30,6 +30,9 @@ public:
     QString Current_Map() const;
     bool EOF_Map() const { return !mActive || mCursor > mCount; }
 
+    // True when the loaded map writes columns of the facility.
+    bool MapsFacility(const QString& facilId) const;
+
     // The source fields of one result record.
     void SourceRecord_New();
     void SourceRecord_addTo(const QString& sourceFieldID, const QString& value);

@@ -5,6 +5,8 @@
 #include "sql/DbValues.h"
 #include "tidewell/ConnectionManager.h"
 
+#include <QSqlDriver>
+
 using namespace Qt::StringLiterals;
 
 QString AinfoColumnDiscovery::DiscoverySql(qint16 databaseType) {
@@ -42,9 +44,34 @@ QString AinfoColumnDiscovery::DiscoverySql(qint16 databaseType) {
     }
 }
 
+qint16 AinfoColumnDiscovery::CatalogType(const DbConnection& facility, qint16 configuredType) {
+    switch (facility.backend()) {
+    case DbBackend::Postgres:
+        return ConnectionManager::PostgreSql;
+    case DbBackend::Sqlite:
+        return ConnectionManager::Sqlite;
+    case DbBackend::Odbc:
+        break;
+    default:
+        return configuredType;
+    }
+    switch (facility.database().driver()->dbmsType()) {
+    case QSqlDriver::PostgreSQL:
+        return ConnectionManager::PostgreSql;
+    case QSqlDriver::MSSqlServer:
+        return ConnectionManager::SqlServer;
+    case QSqlDriver::Oracle:
+        return ConnectionManager::Oracle;
+    case QSqlDriver::SQLite:
+        return ConnectionManager::Sqlite;
+    default:
+        return configuredType;
+    }
+}
+
 std::shared_ptr<AinfoColumnDiscovery::Columns> AinfoColumnDiscovery::Read(DbConnection& facility,
-                                                                          qint16 databaseType) {
-    DbRecordset rows = DbRecordset::Open(facility, DiscoverySql(databaseType));
+                                                                          qint16 configuredType) {
+    DbRecordset rows = DbRecordset::Open(facility, DiscoverySql(CatalogType(facility, configuredType)));
     if (rows.EOF_())
         return nullptr;
     auto columns = std::make_shared<Columns>();

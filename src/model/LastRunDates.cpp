@@ -30,6 +30,7 @@ LastRunDates::LastRunDates()
     , mDefaultEnd(mDefaultStart) {}
 
 bool LastRunDates::ReadTidewell(qint32 interface_id, DbConnection& aRootCNN, bool serviceRun) {
+    mReadFailure.clear();
     try {
         mLastRuns.SetSize(LastRunTableSize);
         // Interactive imports always start at the chosen default start.
@@ -48,7 +49,8 @@ bool LastRunDates::ReadTidewell(qint32 interface_id, DbConnection& aRootCNN, boo
                 keepLatestLastRun(filename, *lastRun);
         }
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        mReadFailure = QString::fromUtf8(error.what());
         return false;
     }
 }
@@ -153,35 +155,52 @@ bool LastRunDates::PersistLastRunDate(qint32 interfaceId, const QString& facilit
         const TidewellConnections connections(*gConfig);
         if (!connections.usable())
             return false;
-        NetInfo workstation;
-        workstation.GetNetInfo();
-        const std::unique_ptr<DbConnection> opened = connections.openSchemaOwner();
-        DbConnection& root = *opened;
-        {
-            DbUpdatableRow row(root, u"r7_server_run"_s,
-                               {{u"interface_id"_s, interfaceId}, {u"filename"_s, facilityId}},
-                               DbUpdatableRow::Locking::Pessimistic);
-            row.Load();
-            row.Set(u"AUDITUSER"_s, AuditUserName(mWriteAsUser));
-            row.Set(u"AUDITTIMESTAMP"_s, QVariant::fromValue(OleDate::now()));
-            row.Set(u"interface_id"_s, interfaceId);
-            row.Set(u"FileName"_s, facilityId);
-            row.Set(u"LASTRUN"_s, QVariant::fromValue(lastRun));
-            row.Set(u"WorkStation"_s, workstation.WorkStation());
-            row.Set(u"NetUser"_s, workstation.NetUser());
-            row.Set(u"IP"_s, workstation.IPAddrs());
-            row.Set(u"LOCALPATH"_s, gApp.Path);
-            row.Store();
+        std::unique_ptr<DbConnection> root = connections.openSchemaOwner();
+        try {
+            storeLastRun(*root, interfaceId, facilityId, lastRun);
+        } catch (const std::exception&) {
+            // A commit whose answer was lost may have been made all the same: the row tells.
+            root = connections.openSchemaOwner();
+            if (StoredLastRun(*root, interfaceId, facilityId) != lastRun)
+                return false;
         }
         gLogger->WriteLog(
             u"Updated Last Run Date for facility "_s + facilityId + u" to "_s + lastRun.generalDate(), 0);
         if (gConfig->item(u"OPTIONS\\AUTOMATED_IMPORT\\SUBMIT_CALC_REQUEST"_s) == u"YES"_s)
-            submitCalcRequest(root, facilityId, lastRun);
-        root.Close();
+            submitCalcRequest(*root, facilityId, lastRun);
+        root->Close();
         return true;
     } catch (const std::exception&) {
         return false;
     }
+}
+
+void LastRunDates::storeLastRun(DbConnection& root, qint32 interfaceId, const QString& facilityId,
+                                const OleDate& lastRun) const {
+    NetInfo workstation;
+    workstation.GetNetInfo();
+    DbUpdatableRow row(root, u"r7_server_run"_s,
+                       {{u"interface_id"_s, interfaceId}, {u"filename"_s, facilityId}},
+                       DbUpdatableRow::Locking::Pessimistic);
+    row.Load();
+    row.Set(u"AUDITUSER"_s, AuditUserName(mWriteAsUser));
+    row.Set(u"AUDITTIMESTAMP"_s, QVariant::fromValue(OleDate::now()));
+    row.Set(u"interface_id"_s, interfaceId);
+    row.Set(u"FileName"_s, facilityId);
+    row.Set(u"LASTRUN"_s, QVariant::fromValue(lastRun));
+    row.Set(u"WorkStation"_s, workstation.WorkStation());
+    row.Set(u"NetUser"_s, workstation.NetUser());
+    row.Set(u"IP"_s, workstation.IPAddrs());
+    row.Set(u"LOCALPATH"_s, gApp.Path);
+    row.Store();
+}
+
+std::optional<OleDate> LastRunDates::StoredLastRun(DbConnection& root, qint32 interfaceId,
+                                                   const QString& facilityId) {
+    const DbRecordset row = DbRecordset::Open(
+        root, u"Select LASTRUN from r7_server_run where interface_id = ? and filename = ?"_s,
+        {interfaceId, facilityId});
+    return row.EOF_() ? std::nullopt : row.DateField(u"LASTRUN"_s);
 }
 
 void LastRunDates::submitCalcRequest(DbConnection& root, const QString& facilityId, const OleDate& lastRun) {
@@ -201,7 +220,11 @@ void LastRunDates::submitCalcRequest(DbConnection& root, const QString& facility
                               start.format(OleDate::UsSlashed) + u" to "_s +
                               lastRun.format(OleDate::UsSlashed),
                           0);
-    } catch (const std::exception&) {
-        // The last-run date is stored; only the request is lost.
+    } catch (const std::exception& error) {
+        // The last-run date is stored; the request is not, which the log must tell.
+        gLogger->WriteLog(u"WARNING : Unable to submit Calc Request for facility "_s + facilityId +
+                              u" up to "_s + lastRun.format(OleDate::UsSlashed) + u": "_s +
+                              QString::fromUtf8(error.what()),
+                          0);
     }
 }

@@ -4,6 +4,7 @@
 #include "util/OleDate.h"
 
 #include <QString>
+#include <optional>
 
 class DbConnection;
 
@@ -14,9 +15,16 @@ class LastRunDates {
 public:
     LastRunDates();
 
+    // True once the row holds the date, also when the commit's answer was lost but the row,
+    // read again, shows it stored.
     bool PersistLastRunDate(qint32 interfaceId, const QString& facilityId, const OleDate& lastRun);
+    // The date the facility's r7_server_run row holds; nullopt without a row or date. Throws.
+    static std::optional<OleDate> StoredLastRun(DbConnection& root, qint32 interfaceId,
+                                                const QString& facilityId);
     // Reads the stored last-run dates for a service run; other runs start at the default start.
     bool ReadTidewell(qint32 interface_id, DbConnection& aRootCNN, bool serviceRun);
+    // Why the last ReadTidewell failed; empty after one that read (no row at all is no failure).
+    const QString& ReadFailure() const { return mReadFailure; }
     bool ReadTidewellFacilLockDates(const QString& RequestedFacilityTilda);
     OleDate startdate(const QString& facilityId);
     OleDate enddate(const QString& facilityId) const;
@@ -40,10 +48,14 @@ private:
     // False, with the reason, when the facility's settings cannot be read.
     static bool readLockDate(const QString& facilityId, OleDate& lockDate, QString& failure);
     void submitCalcRequest(DbConnection& root, const QString& facilityId, const OleDate& lastRun);
+    // Writes the facility's r7_server_run row with the audit and workstation columns.
+    void storeLastRun(DbConnection& root, qint32 interfaceId, const QString& facilityId,
+                      const OleDate& lastRun) const;
 
     OleDate mDefaultStart;
     OleDate mDefaultEnd;
     HashTable<OleDate> mLastRuns;
     HashTable<OleDate> mLockDates;
     HashTable<QString> mLockDateFailures;
+    QString mReadFailure;
 };

@@ -26,6 +26,7 @@ bool VariableGatherer::ReadTidewell(qint32 interface_id, DbConnection& aRootCNN)
     mFacilNames = std::make_shared<NameTable>();
     mFacilAinfo = std::make_shared<AinfoTable>();
     mUnreachable.clear();
+    mUnreadAinfo.clear();
     mSkippedForSettings.clear();
     const std::optional<TidewellConnections> connections = TidewellConnections::usableFrom(*gConfig);
     try {
@@ -68,8 +69,10 @@ void VariableGatherer::gatherFacility(const QString& facilityKey, qint32 interfa
         try {
             if (auto columns = AinfoColumnDiscovery::Read(connection, connections->databaseType()))
                 mFacilAinfo->item(facilityKey, columns);
-        } catch (const CodedError&) {
-            // The facility still contributes its variables, only without additional info.
+        } catch (const CodedError& error) {
+            // The facility still contributes its variables; an import that maps additional info
+            // into it must not go on without them.
+            mUnreadAinfo.insert(facilityKey, error.text());
         }
         DbRecordset variables = DbRecordset::Open(
             connection,
@@ -158,6 +161,7 @@ std::unique_ptr<VariableGatherer> VariableGatherer::BuildReduced(const VariableG
     reduced->FacilID2FacilNameHash(full.FacilID2FacilNameHash());
     reduced->LookupLastRun(full.LookupLastRun());
     reduced->FacilID2ainfoHash(full.FacilID2ainfoHash());
+    reduced->mUnreadAinfo = full.mUnreadAinfo;
     reduced->CopyCollectorInfo(full);
     return reduced;
 }

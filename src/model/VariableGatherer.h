@@ -50,6 +50,8 @@ public:
     bool Contains(const QString& facilityKey, qint32 varId) const;
     // Facility key -> why its database could not be scanned; such a facility has no variables here.
     const QHash<QString, QString>& UnreachableFacilities() const { return mUnreachable; }
+    // Facility key -> why its additional-info columns could not be read; its variables are there.
+    const QHash<QString, QString>& UnreadAinfoColumns() const { return mUnreadAinfo; }
     // Facilities left unscanned because the Tidewell connection settings are unusable; the caller
     // says so.
     const QStringList& FacilitiesSkippedForSettings() const { return mSkippedForSettings; }
@@ -94,6 +96,7 @@ private:
     std::shared_ptr<AinfoTable> mFacilAinfo;
     std::shared_ptr<LastRunDates> mLastRun;
     QHash<QString, QString> mUnreachable;
+    QHash<QString, QString> mUnreadAinfo;
     QStringList mSkippedForSettings;
 
     // Facility key -> ",id1,id2,...".

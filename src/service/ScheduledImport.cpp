@@ -4,6 +4,7 @@
 #include "core/ProcessObjects.h"
 #include "logging/LogWriter.h"
 #include "service/ExclusiveRunLock.h"
+#include "tidewell/ConnectionRoutines.h"
 #include "util/CodedError.h"
 #include "util/NumberText.h"
 
@@ -70,8 +71,14 @@ ScheduledImportOutcome RunScheduledImport(const ImportAllAction& importAll, Impo
         // ReadConfig logs its own failure.
         if (!gConfig->ReadConfig())
             return ScheduledImportOutcome::ConfigurationUnreadable;
+        // A file deleted before the next run is written again as this one asks.
+        ApplyEncryptionSetting();
         gLogger->Verbosity(static_cast<qint16>(gConfig->Integer(VerbosityKey)));
         gLogger->AssertVerbosity();
+        if (const std::optional<QString> hint = TidewellNotConfigured()) {
+            gLogger->WriteLog(*hint, 0);
+            return ScheduledImportOutcome::NotConfigured;
+        }
         return fromImportOutcome(importAll(ScheduledImportRequest(progressShownBy)));
     } catch (const CodedError& error) {
         logFailure(QString::number(error.number()) + u" - "_s + error.text());

@@ -11,15 +11,17 @@ enum class ScheduledImportOutcome {
     Failed,                  // "Import terminated with error(s)."
     Faulted,              // a failure escaped (a non-numeric verbosity, an error out of the import); logged
     AnotherRunInProgress, // another run holds the home's run lock: nothing was done; logged
+    NotConfigured,        // Tidewell's data source is still the fresh configuration's placeholder; logged
 };
 
 // The work of a due wake-up, for the service schedule and `k47105cli service-run`: re-read the
 // configuration file so that settings saved since the last run take effect, apply its log verbosity,
-// then import all linked variables with test mode off, as the service's run (ScheduledImportRequest).
-// The whole run holds the exclusive run lock of the home (RunLockPath), since
-// it stores last-run dates; when another run holds it, this one does nothing but log so. Never
-// raises: an escaping failure is logged at level 0 and reported as Faulted.
-// progressShownBy: shows the run's progress (service-run at a terminal); a scheduled run asks nobody.
+// then, unless Tidewell is not configured yet (TidewellNotConfigured, logged at level 0), import all linked
+// variables with test mode off, as the service's run (ScheduledImportRequest). The whole run holds the
+// exclusive run lock of the home (RunLockPath), since it stores last-run dates; when another run holds it,
+// this one does nothing but log so. Never raises: an escaping failure is logged at level 0 and reported as
+// Faulted. progressShownBy: shows the run's progress (service-run at a terminal); a scheduled run asks
+// nobody.
 ScheduledImportOutcome RunScheduledImport(ImportPrompt* progressShownBy = nullptr);
 
 // The same with another import in place of ImportAll (tests).

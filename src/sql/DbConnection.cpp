@@ -89,8 +89,17 @@ void DbConnection::Open() {
     } catch (const CodedError& error) {
         Fail(error.number(), error.text());
     }
-    if (settings.backend == DbBackend::Sqlite && !QFileInfo(settings.sqliteFile).isFile())
-        Fail(DbError::GenericNumber, u"SQLite database file not found: "_s % settings.sqliteFile);
+    if (mReadOnly)
+        settings.MakeReadOnly();
+    if (settings.backend == DbBackend::Sqlite) {
+        const QFileInfo file(settings.sqliteFile);
+        if (!file.isFile())
+            Fail(DbError::GenericNumber, u"SQLite database file not found: "_s % settings.sqliteFile);
+        // Read-only, an empty file would only tell that it has no tables.
+        if (mReadOnly && file.size() == 0)
+            Fail(DbError::GenericNumber,
+                 u"SQLite database file is empty (no database in it): "_s % settings.sqliteFile);
+    }
 
     mReadsOdbcRows = settings.backend == DbBackend::Odbc && settings.bindsColumns;
     mDatabase = QSqlDatabase::addDatabase(settings.driver, mName);
@@ -128,7 +137,7 @@ void DbConnection::applyCommandTimeout() {
 }
 
 void DbConnection::applySqliteJournal() {
-    if (mBackend != DbBackend::Sqlite)
+    if (mBackend != DbBackend::Sqlite || mReadOnly)
         return;
     // The stand-ins are created in WAL mode; a file made before that is switched on first use.
     // A file that cannot switch (read-only) keeps its journal: the check must not stop a read.

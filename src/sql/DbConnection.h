@@ -38,6 +38,8 @@ public:
     int connectionTimeout() const { return mConnectionTimeoutS; }
     void setCommandTimeout(int seconds) { mCommandTimeoutS = seconds; }
     int commandTimeout() const { return mCommandTimeoutS; }
+    // Opens for reading only: a SQLite file is neither written nor switched to another journal.
+    void setReadOnly(bool readOnly) { mReadOnly = readOnly; }
 
     // Throws CodedError; the error list holds the driver's errors.
     void Open();
@@ -101,6 +103,7 @@ private:
     QString mConnectionString;
     int mConnectionTimeoutS = 15;
     int mCommandTimeoutS = 30;
+    bool mReadOnly = false;
     QString mName;
     QSqlDatabase mDatabase;
     DbBackend mBackend = DbBackend::Unknown;

@@ -74,11 +74,6 @@ QList<Token> tokenize(const QString& text) {
     return tokens;
 }
 
-bool isPasswordKey(const QString& key) {
-    return key.compare("Password"_L1, Qt::CaseInsensitive) == 0 ||
-           key.compare("PWD"_L1, Qt::CaseInsensitive) == 0;
-}
-
 } // namespace
 
 DbConnectionString::DbConnectionString(const QString& text) {
@@ -140,11 +135,18 @@ QString DbConnectionString::QuotedValue(const QString& value) {
     return u'"' + quoted + u'"';
 }
 
+bool DbConnectionString::HoldsSecretName(QStringView name) {
+    // Password, PWD, Jet OLEDB:Database Password, PASSWD, MY_PASSWORD_FILE ...
+    static constexpr QLatin1StringView secretParts[] = {"PASSWORD"_L1, "PWD"_L1, "PASSWD"_L1};
+    return std::any_of(std::begin(secretParts), std::end(secretParts),
+                       [name](QLatin1StringView part) { return name.contains(part, Qt::CaseInsensitive); });
+}
+
 QString DbConnectionString::Masked(const QString& text) {
     QString masked;
     qsizetype copied = 0;
     for (const Token& token : tokenize(text)) {
-        if (!isPasswordKey(token.key))
+        if (!HoldsSecretName(token.key))
             continue;
         masked += QStringView(text).mid(copied, token.valueBegin - copied) + u"###"_s;
         copied = token.valueEnd;

@@ -30,7 +30,10 @@ public:
     // A value to splice into a connection string: quoted when a semicolon, a leading quote or brace,
     // or surrounding blanks would otherwise end it early or change it.
     static QString QuotedValue(const QString& value);
-    // The text with the values of Password and PWD replaced by ###, for logs.
+    // True for a name that may stand for a secret: it holds PASSWORD, PWD or PASSWD in any case.
+    static bool HoldsSecretName(QStringView name);
+    // The text with the value of every pair whose key HoldsSecretName replaced by ###, for logs and
+    // for showing settings.
     static QString Masked(const QString& text);
 
 private:

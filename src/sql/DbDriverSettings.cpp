@@ -46,6 +46,10 @@ void requireCatalog(const QString& catalog, const QString& provider) {
                          u"The connection string for provider "_s % provider % u" names no database"_s);
 }
 
+QString sqliteUri(const QString& file, const QString& mode) {
+    return QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded) % u"?mode="_s % mode;
+}
+
 DbDriverSettings sqliteSettings(const DbConnectionString& cs, int connectionTimeoutS) {
     const QString catalog = catalogOf(cs);
     requireCatalog(catalog, cs.Provider());
@@ -57,7 +61,7 @@ DbDriverSettings sqliteSettings(const DbConnectionString& cs, int connectionTime
         folder += u'/';
     s.sqliteFile = folder % catalog % u".db"_s;
     // mode=rw: never create an empty database in place of a missing one.
-    s.databaseName = QUrl::fromLocalFile(s.sqliteFile).toString(QUrl::FullyEncoded) % u"?mode=rw"_s;
+    s.databaseName = sqliteUri(s.sqliteFile, u"rw"_s);
     const int busyMs = connectionTimeoutS > 0 && connectionTimeoutS < std::numeric_limits<int>::max() / 1000
                            ? connectionTimeoutS * 1000
                            : std::numeric_limits<int>::max(); // 0 waits without limit
@@ -194,4 +198,12 @@ DbDriverSettings DbDriverSettings::From(const DbConnectionString& cs, int connec
         throw CodedError(DbError::ProviderNotFound, u"The connection string names no Provider"_s);
     throw CodedError(DbError::ProviderNotFound,
                      u"Provider cannot be found. It may not be properly installed: "_s % provider);
+}
+
+void DbDriverSettings::MakeReadOnly() {
+    readOnly = true;
+    if (backend != DbBackend::Sqlite)
+        return;
+    databaseName = sqliteUri(sqliteFile, u"ro"_s);
+    connectOptions += u";QSQLITE_OPEN_READONLY"_s;
 }

@@ -27,4 +27,6 @@ struct DbDriverSettings {
     static DbDriverSettings From(const DbConnectionString& connectionString, int connectionTimeoutS);
     // The backend a provider maps to; Unknown when there is none.
     static DbBackend BackendOf(const QString& provider);
+    // Reading only: SQLite opens its file read-only (an ODBC source keeps its own settings).
+    void MakeReadOnly();
 };

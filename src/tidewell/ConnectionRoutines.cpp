@@ -13,6 +13,9 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+// The data source a fresh configuration holds.
+const QString PlaceholderDataSource = u"type_in_name_of_your_datasource"_s;
+
 // Deeper than any real location tree; a cycle in the parent links ends here.
 constexpr int MaxLocationDepth = 256;
 
@@ -108,4 +111,14 @@ bool TestTidewellConnection() {
         return false;
     connection->Close();
     return true;
+}
+
+std::optional<QString> TidewellNotConfigured() {
+    if (gConfig->item(u"TIDEWELL\\TIDEWELL_CONNECTION_DATASOURCE"_s).trimmed() != PlaceholderDataSource)
+        return std::nullopt;
+    return u"Tidewell is not configured yet: TIDEWELL\\TIDEWELL_CONNECTION_DATASOURCE is still "_s +
+           PlaceholderDataSource +
+           u". Set TIDEWELL\\TIDEWELL_CONNECTION_DBTYPE, TIDEWELL\\TIDEWELL_CONNECTION_PROVIDER and "
+           u"TIDEWELL\\TIDEWELL_CONNECTION_DATASOURCE with k47105cli config set (README, \"Connecting "
+           u"to Tidewell\")."_s;
 }

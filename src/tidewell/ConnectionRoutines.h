@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 
 class DbConnection;
 
@@ -17,3 +18,6 @@ QString GetLocationPath(const QString& locationId, DbConnection& connection);
 std::unique_ptr<DbConnection> OpenSchemaOwnerConnection(bool connectWindow = true);
 // The Test menu's connection test: opens and closes a schema-owner connection, showing what failed.
 bool TestTidewellConnection();
+// What a new installation lacks before it can reach Tidewell: the hint when the data source is
+// still the placeholder of a fresh configuration.
+std::optional<QString> TidewellNotConfigured();

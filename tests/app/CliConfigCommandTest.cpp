@@ -30,6 +30,12 @@ protected:
         return RunProgram(ProgramPath(u"k47105cli"_s), QStringList{u"--home"_s, home.path()} + arguments,
                           environment(configPassword));
     }
+    // `config set KEY` without a value, stdin holding input.
+    TestSupport::ProgramRun setFromInput(const QString& key, const QByteArray& input,
+                                         const QString& configPassword = {}) const {
+        return RunProgram(ProgramPath(u"k47105cli"_s), {u"--home"_s, home.path(), u"config"_s, u"set"_s, key},
+                          environment(configPassword), 60000, input);
+    }
     TestSupport::ProgramRun set(const QString& key, const QString& value,
                                 const QString& configPassword = {}) const {
         return cli({u"config"_s, u"set"_s, key, value}, configPassword);
@@ -110,6 +116,51 @@ TEST_F(CliConfigCommandTest, PasswordsAreMaskedInShowDumpAndLoggedCommandLine) {
     EXPECT_TRUE(logs.contains(u"TIDEWELL\\TIDEWELL_CONNECTION_CUSTOMIZATIONS : Encrypt=yes;PWD=###"_s));
     EXPECT_FALSE(logs.contains(u"hunter22"_s));
     EXPECT_FALSE(logs.contains(u"s3cret"_s));
+}
+
+// A password never has to stand on the command line, where every user can read it, and is printed
+// only when asked for.
+TEST_F(CliConfigCommandTest, SecretsAreReadFromStdinAndPrintedOnlyWhenAskedFor) {
+    const QString lims = u"K47105\\DB_CONN_PASSWORD"_s;
+    const auto stored = setFromInput(lims, "pa ss;word\n");
+    ASSERT_EQ(stored.exitCode, 0) << stored.err.toStdString();
+    EXPECT_FALSE(stored.err.contains(u"command line"_s)) << stored.err.toStdString();
+    ASSERT_EQ(setFromInput(Verbosity, "2"_ba).exitCode, 0); // any key; no line end needed
+
+    const auto hidden = cli({u"config"_s, u"get"_s, lims});
+    EXPECT_EQ(hidden.exitCode, 2);
+    EXPECT_TRUE(hidden.out.isEmpty()) << hidden.out.toStdString();
+    EXPECT_TRUE(hidden.err.contains(u"--show-secret"_s)) << hidden.err.toStdString();
+    const auto shown = cli({u"config"_s, u"get"_s, u"--show-secret"_s, lims});
+    EXPECT_EQ(shown.exitCode, 0);
+    EXPECT_EQ(shown.out, u"pa ss;word\n"_s);
+    EXPECT_EQ(get(Verbosity), u"2"_s);
+
+    // A customization holding a secret pair is a secret too; one without is not.
+    const QString custom = u"K47105\\DB_CONN_CUSTOMIZATION"_s;
+    const auto onCommandLine = set(custom, u"Jet OLEDB:Database Password=mdb"_s);
+    EXPECT_EQ(onCommandLine.exitCode, 0);
+    EXPECT_TRUE(onCommandLine.err.contains(u"without a value reads it from the terminal or standard input"_s))
+        << onCommandLine.err.toStdString();
+    EXPECT_EQ(cli({u"config"_s, u"get"_s, custom}).exitCode, 2);
+    EXPECT_EQ(cli({u"config"_s, u"show"_s, custom}).out, custom + u" : Jet OLEDB:Database Password=###\n"_s);
+    ASSERT_EQ(set(custom, u"Mode=Read"_s).exitCode, 0);
+    EXPECT_EQ(get(custom), u"Mode=Read"_s);
+
+    // Nothing, or more than one line, is no value: nothing is stored.
+    for (const QByteArray& input : {QByteArray(), "a\nb\n"_ba}) {
+        const auto refused = setFromInput(lims, input);
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_TRUE(refused.err.contains(u"standard input must hold exactly one line"_s))
+            << refused.err.toStdString();
+    }
+    EXPECT_EQ(cli({u"config"_s, u"get"_s, u"--show-secret"_s, lims}).out, u"pa ss;word\n"_s);
+    EXPECT_FALSE(allLogs().contains(u"pa ss;word"_s));
+
+    // With the configuration protected, showing a secret needs its password.
+    ASSERT_EQ(set(Protect, u"YES"_s, u"40962"_s).exitCode, 0);
+    EXPECT_EQ(cli({u"config"_s, u"get"_s, u"--show-secret"_s, lims}).exitCode, 1);
+    EXPECT_EQ(cli({u"config"_s, u"get"_s, u"--show-secret"_s, lims}, u"40962"_s).out, u"pa ss;word\n"_s);
 }
 
 TEST_F(CliConfigCommandTest, ProtectionAndPasswordChangeOnlyWithTheCurrentPassword) {

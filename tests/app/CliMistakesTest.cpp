@@ -1,5 +1,6 @@
 // What a new user types first: help, the version and mistakes are answered without creating a
 // configuration or a log anywhere, and a home that cannot be used says why.
+#include "app/ProgramStartup.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -97,6 +98,47 @@ TEST(CliHome, HomeWithEqualsSignIsUsed) {
     EXPECT_TRUE(QFile::exists(home.path() + u"/k47105.xml"_s));
 }
 
+// Folders below /usr belong to packages: no configuration or log may land there, whoever runs it.
+TEST(CliHome, HomeBelowUsrIsRefusedBeforeAnythingIsWritten) {
+    const QString usrBin = u"/usr/bin"_s;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(u"K47105_HOME"_s);
+    const auto given =
+        RunProgram(ProgramPath(u"k47105cli"_s), {u"--home"_s, usrBin, u"config"_s, u"show"_s}, env);
+    EXPECT_EQ(given.exitCode, 2);
+    EXPECT_EQ(given.err,
+              u"k47105cli: The home /usr/bin lies below /usr, whose folders belong to the installed "
+              u"packages. Choose another with --home DIR (k47105cli) or K47105_HOME=DIR; the service's "
+              u"home is /var/lib/k47105.\n"_s);
+    env.insert(u"K47105_HOME"_s, u"/usr/share/../bin"_s);
+    const auto fromEnvironment = RunProgram(ProgramPath(u"k47105cli"_s), {u"config"_s, u"show"_s}, env);
+    EXPECT_EQ(fromEnvironment.exitCode, 2);
+    EXPECT_TRUE(fromEnvironment.err.contains(u"The home /usr/bin lies below /usr"_s))
+        << fromEnvironment.err.toStdString();
+    const auto service = RunProgram(ProgramPath(u"k47105"_s), {u"NTSERVICE"_s}, env);
+    EXPECT_EQ(service.exitCode, 1);
+    EXPECT_TRUE(service.err.startsWith(u"k47105: The home /usr/bin lies below /usr"_s))
+        << service.err.toStdString();
+    EXPECT_FALSE(QFile::exists(usrBin + u"/k47105.xml"_s));
+    EXPECT_FALSE(QFile::exists(usrBin + u"/log"_s));
+}
+
+TEST(CliHome, InstalledProgramsDefaultToTheServicesHome) {
+    const struct {
+        QString programFolder;
+        QString home;
+    } cases[] = {
+        {u"/usr/bin"_s, u"/var/lib/k47105"_s},
+        {u"/usr/local/bin"_s, u"/var/lib/k47105"_s},
+        {u"/usr"_s, u"/var/lib/k47105"_s},
+        {u"/usrlocal/bin"_s, u"/usrlocal/bin"_s},
+        {u"/opt/k47105/bin"_s, u"/opt/k47105/bin"_s},
+        {QStringLiteral(K47105_BINARY_DIR "/src"), QStringLiteral(K47105_BINARY_DIR "/src")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DefaultHomeOfProgramIn(c.programFolder), c.home) << c.programFolder.toStdString();
+}
+
 TEST(CliHome, UnusableDefaultHomeSaysWhyAndHowToChooseOne) {
     QTemporaryDir parent;
     TestSupport::WriteText(parent.path() + u"/file"_s, u"not a folder"_s);
@@ -120,15 +162,14 @@ TEST(CliHome, HomeTheUserCannotWriteSaysSo) {
                                                        QFile::ReadOther | QFile::ExeOther));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"K47105_HOME"_s, home.path());
-    QStringList command{ProgramPath(u"k47105cli"_s), u"config"_s, u"show"_s};
-    if (root) { // as another user, for whom the folder is not writable
-        const QStringList asNobody{u"--reuid=nobody"_s, u"--regid=nogroup"_s, u"--clear-groups"_s};
-        if (RunProgram(u"setpriv"_s, asNobody + QStringList{u"test"_s, u"-x"_s, command.first()}).exitCode !=
-            0)
-            GTEST_SKIP() << "the user nobody cannot run the programs in this build folder";
-        command = asNobody + command;
-    }
-    const auto run = RunProgram(root ? u"setpriv"_s : command.takeFirst(), command, env);
+    const QStringList arguments{u"config"_s, u"show"_s};
+    // Root as another user, for whom the folder is not writable.
+    const std::optional<TestSupport::ProgramRun> ran =
+        root ? TestSupport::RunProgramAsNobody(ProgramPath(u"k47105cli"_s), arguments, env)
+             : RunProgram(ProgramPath(u"k47105cli"_s), arguments, env);
+    if (!ran)
+        GTEST_SKIP() << "the user nobody cannot run the programs in this build folder";
+    const TestSupport::ProgramRun& run = *ran;
     EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(u"It does not exist and cannot be created: no permission to write in "_s +
                                  home.path() + u". Choose a home"_s))

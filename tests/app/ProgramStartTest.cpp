@@ -122,12 +122,15 @@ TEST_F(ProgramStartTest, ServiceStartedAtATerminalSaysWhereItLogsAndWhenItWakesU
                     .match(run.out)
                     .hasMatch())
         << run.out.toStdString();
-    // Without a terminal (a unit under systemd) it prints nothing.
+    // Without a terminal (a unit under systemd) stderr holds its level-0 lines only, for the journal.
     const auto quiet =
         RunProgram(u"timeout"_s, {u"--preserve-status"_s, u"1"_s, ProgramPath(u"k47105"_s), u"NTSERVICE"_s},
                    environment());
     EXPECT_EQ(quiet.exitCode, 0);
-    EXPECT_EQ(quiet.out + quiet.err, QString());
+    EXPECT_EQ(quiet.out, QString());
+    EXPECT_TRUE(quiet.err.startsWith(u"Tidewell Direct Server-Side Interface to Aspen LIMS\n"_s))
+        << quiet.err.toStdString();
+    EXPECT_FALSE(quiet.err.contains(u"Ctrl+C"_s));
 }
 
 TEST_F(ProgramStartTest, InteractiveModeLogsWithoutHandleFile) {

@@ -73,6 +73,34 @@ TEST_F(ConfigReadingTest, FallbackIsLoggedOnceForEachBadText) {
                                   shift + u" = 'eleven' is not a number: 0 is used."_s}));
 }
 
+// A value outside its key's range (written into the file by hand, or accepted by an older version) is
+// used clamped and told once, naming the key: no try at all for 0 attempts would blame the connection.
+TEST_F(ConfigReadingTest, ValuesOutsideTheRangeAreClampedAndToldOnceNamingTheKey) {
+    const QString attempts = u"TARGET\\RECOVERY\\ATTEMPTS"_s;
+    const struct {
+        QString key;
+        QString text;
+        qint32 used;
+        QString told; // empty: nothing
+    } cases[] = {
+        {attempts, u"0"_s, 1, attempts + u" = '0' is outside 1..999: 1 is used."_s},
+        {attempts, u"0.4"_s, 1, attempts + u" = '0.4' is outside 1..999: 1 is used."_s},
+        {attempts, u"0.6"_s, 1, {}}, // rounds to 1, as `config set` accepts it
+        {attempts, u"6"_s, 6, {}},
+        {attempts, u"1000"_s, 999, attempts + u" = '1000' is outside 1..999: 999 is used."_s},
+        {u"SOURCE\\RECOVERY\\ATTEMPTS"_s, u"-2"_s, 1,
+         u"SOURCE\\RECOVERY\\ATTEMPTS = '-2' is outside 1..999: 1 is used."_s},
+        {Verbosity, u"12"_s, 9, Verbosity + u" = '12' is outside 0..9: 9 is used."_s},
+    };
+    for (const auto& c : cases) {
+        lines.clear();
+        cfg.item(c.key, c.text);
+        EXPECT_EQ(cfg.Integer(c.key), c.used) << c.text.toStdString();
+        EXPECT_EQ(cfg.Integer(c.key), c.used) << c.text.toStdString();
+        EXPECT_EQ(lines, c.told.isEmpty() ? QStringList() : QStringList{c.told}) << c.text.toStdString();
+    }
+}
+
 TEST_F(ConfigReadingTest, KeysWithoutASafeDefaultRefuseABadValueNamingTheKey) {
     cfg.item(InterfaceId, u"15.0"_s);
     EXPECT_EQ(cfg.Integer(InterfaceId), 15);
@@ -157,6 +185,10 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"Date", u"OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN"_s, u"2026-03-14"_s,
                   u"a date \"MM-dd-yyyy HH:mm:ss\""_s},
         ValueCase{"GoodDate", u"OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN"_s, u"03-14-2026 00:00:00"_s, {}},
+        ValueCase{"NoTryAtAll", u"TARGET\\RECOVERY\\ATTEMPTS"_s, u"0"_s, u"a whole number from 1 to 999"_s},
+        ValueCase{"RoundsToNoTry", u"SOURCE\\RECOVERY\\ATTEMPTS"_s, u"0.4"_s,
+                  u"a whole number from 1 to 999"_s},
+        ValueCase{"OneTry", u"TARGET\\RECOVERY\\ATTEMPTS"_s, u"1"_s, {}},
         ValueCase{"FreeText", u"K47105\\LIMS_LOC"_s, u"SAMPLES.LOCCODE"_s, {}},
         ValueCase{"TemplateName", u"K47105\\TEMPLATE1_NAME"_s, u"anything"_s, {}}),
     [](const ::testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });

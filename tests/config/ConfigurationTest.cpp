@@ -3,6 +3,7 @@
 #include "ConfigTestKeys.h"
 #include "config/ConfigCipher.h"
 #include "logging/LogWriter.h"
+#include "support/AsOtherUser.h"
 
 #include <QFile>
 #include <QHash>
@@ -304,6 +305,45 @@ TEST_F(ConfigurationTest, EncryptedSaveHidesDataAndReadsBack) {
     EXPECT_TRUE(readConfigBytes().contains(plainPassword));
 }
 
+// A file deleted while the program runs is written again from what the program holds, passwords
+// included: as encrypted as any other save.
+TEST_F(ConfigurationTest, MissingFileIsWrittenAgainEncryptedWhenEncryptionIsOn) {
+    cfg.item(u"K47105\\DB_CONN_PASSWORD"_s, u"s3cret-pw"_s);
+    cfg.EncryptData(true);
+    ASSERT_TRUE(cfg.SaveConfig());
+    ASSERT_TRUE(QFile::remove(configPath()));
+
+    ASSERT_TRUE(cfg.ReadConfig());
+    const QByteArray file = readConfigBytes();
+    EXPECT_TRUE(file.contains("encrypted=\"True\"")) << file.toStdString();
+    EXPECT_FALSE(file.contains("s3cret-pw"));
+    EXPECT_EQ(fileMode(configPath()), 0600u);
+    const auto reread = freshStore();
+    ASSERT_TRUE(reread->ReadConfig());
+    EXPECT_EQ(reread->item(u"K47105\\DB_CONN_PASSWORD"_s), u"s3cret-pw"_s);
+}
+
+// The log is read at verbosity 0: why the file could not be read must be in it.
+TEST_F(ConfigurationTest, FileThatCannotBeOpenedLogsWhyAtEveryVerbosity) {
+    logger.Verbosity(0);
+    logger.WriteLog(u"opened"_s, 0); // the log is open before the reading user changes
+    writeConfig(configFile(VerbosityFive));
+    ASSERT_TRUE(QFile::setPermissions(configPath(), {}));
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ExeOwner | QFileDevice::ExeGroup |
+                                                      QFileDevice::ExeOther));
+    lines.clear();
+    {
+        const AsOtherUser nobody;
+        EXPECT_FALSE(cfg.ReadConfig());
+    }
+    EXPECT_EQ(lines,
+              (QStringList{HyphenLine, u"DocumentRoot.LoadXmlFile returned 0 in ZumConfiguration.LoadXML()"_s,
+                           u"    Details:"_s, u"Permission denied"_s, HyphenLine,
+                           u"LoadXML() failed in ZumConfiguration.ReadConfig()."_s}));
+    EXPECT_EQ(cfg.item(Verbosity), u"0"_s);
+}
+
 TEST_F(ConfigurationTest, UndecryptableDataIsLoggedAndReadingGoesOn) {
     cfg.EncryptData(true);
     ASSERT_TRUE(cfg.SaveConfig());
@@ -459,20 +499,32 @@ TEST_F(ConfigurationTest, DumpListsEveryKeyWithPasswordsMaskedAlsoInsideCustomiz
     silent.dumpConfiguration();
 }
 
-TEST(ConfigurationPasswordKeyTest, MasksKeysWhoseLastSegmentHoldsAPassword) {
+// One rule says which keys are secrets; customizations may hold secret pairs of any name.
+TEST(ConfigurationSecretTest, SecretKeysAndSecretPairsAreMasked) {
     const struct {
         QString key;
-        bool password;
+        QString value;
+        QString shown;
     } cases[] = {
-        {u"OPTIONS\\PASSWORD_PROTECT_CONFIG_PASSWORD"_s, true},
-        {u"K47105\\DB_CONN_PASSWORD"_s, true},
-        {u"K47105\\TEMPLATE2\\DB_CONN_PASSWORD"_s, true},
-        {u"k47105\\db_conn_password"_s, true},
-        {u"OPTIONS\\PASSWORD_PROTECT_CONFIG"_s, false},
-        {u"OPTIONS\\PASSWORD_PROTECT_INTERACTIVE_IMPORT"_s, false},
-        {u"PASSWORD\\USERNAME"_s, false},
-        {u"K47105\\DB_CONN_USERNAME"_s, false},
+        {u"OPTIONS\\PASSWORD_PROTECT_CONFIG_PASSWORD"_s, u"40962"_s, u"###"_s},
+        {u"K47105\\DB_CONN_PASSWORD"_s, u"pw"_s, u"###"_s},
+        {u"K47105\\TEMPLATE2\\DB_CONN_PASSWORD"_s, u"pw"_s, u"###"_s},
+        {u"k47105\\db_conn_password"_s, u"pw"_s, u"###"_s},
+        {u"K47105\\DB_CONN_PWD"_s, u"pw"_s, u"###"_s},
+        {u"K47105\\DB_PASSWD"_s, u""_s, u"###"_s},
+        {u"OPTIONS\\PASSWORD_PROTECT_CONFIG"_s, u"YES"_s, u"YES"_s},
+        {u"OPTIONS\\PASSWORD_PROTECT_INTERACTIVE_IMPORT"_s, u"NO"_s, u"NO"_s},
+        {u"PASSWORD\\USERNAME"_s, u"u"_s, u"u"_s},
+        {u"K47105\\DB_CONN_USERNAME"_s, u"ReadOnly"_s, u"ReadOnly"_s},
+        {u"K47105\\DB_CONN_CUSTOMIZATION"_s, u"Jet OLEDB:Database Password=mdb;Mode=Read"_s,
+         u"Jet OLEDB:Database Password=###;Mode=Read"_s},
+        {u"K47105\\TEMPLATE1\\DB_CONN_CUSTOMIZATION"_s, u"PASSWD=x;sslpassword=y;Port=1"_s,
+         u"PASSWD=###;sslpassword=###;Port=1"_s},
+        {u"TIDEWELL\\TIDEWELL_CONNECTION_CUSTOMIZATIONS"_s, u"Encrypt=yes;pwd=z"_s, u"Encrypt=yes;pwd=###"_s},
+        {u"K47105\\LIMS_LOC"_s, u"PWD=not a connection string"_s, u"PWD=not a connection string"_s},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(Configuration::IsPasswordKey(c.key), c.password) << c.key.toStdString();
+    for (const auto& c : cases) {
+        EXPECT_EQ(Configuration::MaskedValue(c.key, c.value), c.shown) << c.key.toStdString();
+        EXPECT_EQ(IsSecretKey(c.key), c.shown == u"###"_s) << c.key.toStdString();
+    }
 }

@@ -46,6 +46,25 @@ protected:
         return facilities;
     }
 
+    // Makes the catalog query for PLANT1's additional-info columns fail, or work again; what the
+    // import reads and writes there stays as it was.
+    void BreakAdditionalInfoColumns(bool broken) {
+        if (GetParam() == DbBackend::Postgres) {
+            Facility(broken ? u"CREATE FUNCTION upper(information_schema.sql_identifier) RETURNS text "
+                              u"LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'catalog unavailable'; END $$"_s
+                            : u"DROP FUNCTION upper(information_schema.sql_identifier)"_s);
+            return;
+        }
+        // A view over a table that is gone cannot tell its columns.
+        const QStringList statements =
+            broken
+                ? QStringList{u"ALTER TABLE DATATBL_I RENAME TO DATATBL_I_away"_s, u"CREATE TABLE gone (x)"_s,
+                              u"CREATE VIEW DATATBL_I AS SELECT * FROM gone"_s, u"DROP TABLE gone"_s}
+                : QStringList{u"DROP VIEW DATATBL_I"_s, u"ALTER TABLE DATATBL_I_away RENAME TO DATATBL_I"_s};
+        for (const QString& statement : statements)
+            Facility(statement);
+    }
+
     QString plant2;
 };
 
@@ -75,6 +94,9 @@ TEST_P(ImportFacilitiesTest, AFacilityLeftOutEndsTheRunInErrorAndKeepsItsLastRun
         {"lock date unreadable", [&] { Facility(u"ALTER TABLE Settings RENAME TO Settings_away"_s); },
          [&] { Facility(u"ALTER TABLE Settings_away RENAME TO Settings"_s); },
          u"its lock date could not be read: "_s, true},
+        {"additional-info columns unreadable", [&] { BreakAdditionalInfoColumns(true); },
+         [&] { BreakAdditionalInfoColumns(false); }, u"its additional-info columns could not be read: "_s,
+         true},
         {"facility unreadable while gathering",
          [&] { Facility(u"ALTER TABLE vardesc RENAME TO vardesc_away"_s); },
          [&] { Facility(u"ALTER TABLE vardesc_away RENAME TO vardesc"_s); },
@@ -107,6 +129,31 @@ TEST_P(ImportFacilitiesTest, AFacilityLeftOutEndsTheRunInErrorAndKeepsItsLastRun
         ASSERT_FALSE(logLines.isEmpty());
         EXPECT_TRUE(logLines.last().endsWith(u"Import terminated with error(s)."_s));
     }
+}
+
+// A facility whose additional-info columns cannot be read is imported as before when the map
+// writes none of its columns.
+TEST_P(ImportFacilitiesTest, UnreadableAdditionalInfoColumnsMatterOnlyWhenMapped) {
+    BreakAdditionalInfoColumns(true);
+    gConfig->item(u"TARGET\\AINFO\\ENABLED"_s, u"FALSE"_s);
+    EXPECT_EQ(Import(false, RangeStart, RangeEnd), ImportOutcome::Succeeded);
+    BreakAdditionalInfoColumns(false);
+    EXPECT_EQ(Statistic(windows.lines, u"# of Logical Write Transactions"_s), u"2"_s);
+}
+
+// LIMS results without a usable collection date are counted once a run, with their sample ids,
+// though both facilities read them.
+TEST_P(ImportFacilitiesTest, ResultsWithoutACollectionDateAreToldOnceARun) {
+    gLogger->Verbosity(0);
+    AddLims({{2, u"L-2"_s, {}}, {3, u"L-3"_s, u"2026-02-30 10:00:00"_s}, {4, u"L-4"_s, u"soon"_s}},
+            {{2, u"HOURLY"_s, u"7.3"_s, u"mg/l"_s},
+             {3, u"HOURLY"_s, u"7.4"_s, u"mg/l"_s},
+             {3, u"OTHER1"_s, u"1"_s},
+             {4, u"HOURLY"_s, u"7.5"_s, u"mg/l"_s}});
+    ASSERT_EQ(Import(false, RangeStart, RangeEnd), ImportOutcome::Succeeded);
+    EXPECT_EQ(logLines.filter(u"LIMS results skipped"_s),
+              QStringList{u"4 LIMS results skipped: no valid collection date (sample ids: L-2, L-3, L-4)"_s});
+    EXPECT_EQ(Statistic(windows.lines, u"# of Logical Write Transactions"_s), u"2"_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ImportFacilitiesTest,

@@ -4,6 +4,9 @@
 #include "import/ImportFixture.h"
 #include "util/OleDatePrint.h"
 
+#include <functional>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 using namespace ImportFixtureData;
 
@@ -180,6 +183,80 @@ TEST_P(ImportStartupTest, TheCollectorsWriteAsUserIsTheRunsAuditUser) {
     ASSERT_EQ(Import(false, u"2026-03-16 00:00:00"_s, u"2026-03-16 07:00:00"_s, ImportMode::Service),
               ImportOutcome::Succeeded);
     EXPECT_EQ(auditUsers(), (QStringList{u"LABUSER"_s, u"VIA_K47105"_s, u"VIA_K47105"_s}));
+}
+
+// A service run whose last-run dates cannot be read tries again on the Tidewell recovery schedule;
+// dates that stay unreadable stop it before it imports or stores anything (starting at the
+// default start instead would move the last-run date past what was never imported).
+TEST_P(ImportStartupTest, AServiceRunNeedsItsLastRunDates) {
+    AddVariables({{107, u"P"_s, u"mg/l"_s, 2, u"DAILY"_s}});
+    AddLims({{1, u"L-1"_s, u"2026-03-14 10:47:31"_s}, {2, u"L-2"_s, u"2026-03-15 05:00:00"_s}},
+            {{1, u"DAILY"_s, u"250"_s, u"mg/l"_s, {}, {}, {}, u"2026-03-14 12:00:00"_s},
+             {2, u"DAILY"_s, u"260"_s, u"mg/l"_s, {}, {}, {}, u"2026-03-15 06:00:00"_s}});
+    Tidewell(u"RIROZIR"_s, u"INSERT INTO r7_server_run (interface_id, FileName, LASTRUN) VALUES (?, ?, ?)"_s,
+             {Collector, facility, u"2026-03-15 00:00:00"_s});
+    gConfig->item(u"TARGET\\RECOVERY\\ATTEMPTS"_s, u"3"_s);
+    gConfig->item(u"TARGET\\RECOVERY\\SECONDS"_s, u"0"_s);
+    const QString retry = u"Unable to read Last Run Settings from Tidewell ("_s;
+    const auto hide = [this] {
+        Tidewell(u"RIROZIR"_s, u"ALTER TABLE r7_server_run RENAME TO r7_server_run_away"_s);
+    };
+    const auto show = [this] {
+        Tidewell(u"RIROZIR"_s, u"ALTER TABLE r7_server_run_away RENAME TO r7_server_run"_s);
+    };
+    const QString start = u"2026-03-10 00:00:00"_s;
+
+    hide();
+    EXPECT_EQ(Import(false, start, u"2026-03-16 00:00:00"_s, ImportMode::Service), ImportOutcome::Failed);
+    show();
+    EXPECT_EQ(Matching(logLines, retry).size(), 2) << logLines.join(u'\n').toStdString();
+    EXPECT_TRUE(logLines.contains(u"WARNING : Unable to read Last Run Settings from Tidewell"_s));
+    EXPECT_EQ(logLines.last(), u"Import terminated with error(s)."_s);
+    EXPECT_FALSE(logLines.contains(u"Import started."_s));
+    EXPECT_EQ(RowCount(u"DATATBL"_s), 0);
+    EXPECT_EQ(StoredLastRun(), At(u"2026-03-15 00:00:00"_s));
+
+    // Readable again at the next attempt: the run goes on from the stored date.
+    struct Fault {
+        const char* name;
+        std::function<void()> make;
+        std::function<void()> mendAtRetry;
+        QString end;
+    };
+    std::vector<Fault> faults{{"table renamed", hide, show, u"2026-03-17 00:00:00"_s}};
+    if (GetParam() == DbBackend::Postgres) {
+        const auto endFirstSession = [this] {
+            Tidewell(u"RIROZIR"_s, u"ALTER TABLE r7_server_run RENAME TO r7_server_run_rows"_s);
+            Tidewell(u"RIROZIR"_s, u"CREATE SEQUENCE run_reads"_s);
+            Tidewell(u"RIROZIR"_s,
+                     u"CREATE FUNCTION first_read_ends_session() RETURNS boolean LANGUAGE sql AS "
+                     u"$$ SELECT CASE WHEN nextval('run_reads') = 1 THEN "
+                     u"pg_terminate_backend(pg_backend_pid()) ELSE true END $$"_s);
+            Tidewell(u"RIROZIR"_s, u"CREATE VIEW r7_server_run AS SELECT * FROM r7_server_run_rows "
+                                   u"WHERE first_read_ends_session()"_s);
+        };
+        faults.push_back({"session ended", endFirstSession, [] {}, u"2026-03-18 00:00:00"_s});
+    }
+    QString storedEnd = u"2026-03-15 00:00:00"_s;
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        fault.make();
+        logLines.clear();
+        gLogger->setLineListener([&](const QString& line) {
+            logLines << line;
+            if (line.startsWith(retry))
+                fault.mendAtRetry();
+        });
+        const ImportOutcome outcome = Import(false, start, fault.end, ImportMode::Service);
+        gLogger->setLineListener([this](const QString& line) { logLines << line; });
+        ASSERT_EQ(outcome, ImportOutcome::Succeeded) << logLines.join(u'\n').toStdString();
+        EXPECT_EQ(Matching(logLines, retry).size(), 1);
+        EXPECT_EQ(Matching(logLines, u"Date Range for import into "_s),
+                  QStringList{RangeLine(At(storedEnd).format(OleDate::UsSlashed),
+                                        At(fault.end).format(OleDate::UsSlashed))});
+        EXPECT_EQ(StoredLastRun(), At(fault.end));
+        storedEnd = fault.end;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ImportStartupTest,

@@ -4,6 +4,7 @@
 #include "model/LastRunDates.h"
 #include "sql/DbConnection.h"
 #include "sql/DbRecordset.h"
+#include "support/PgCommitAnswerDropper.h"
 #include "support/PostgresTestDatabase.h"
 #include "support/StandInDatabases.h"
 #include "support/StartedProgram.h"
@@ -270,6 +271,43 @@ TEST_P(LastRunPersistTest, NothingIsStoredWithoutAUsableConnection) {
     EXPECT_FALSE(lastRun.PersistLastRunDate(Collector, facility, at(u"2009-05-10 06:00:00"_s)));
     EXPECT_EQ(Rows(u"select * from r7_server_run"_s).RecordCount(), 0);
     EXPECT_TRUE(LogMessages().filter(u"Updated Last Run Date"_s).isEmpty());
+}
+
+// The commit of the last-run row reaches the server, which commits, but its answer is lost with
+// the connection: the row read again holds the date, so it is stored, and the request goes in.
+TEST_P(LastRunPersistTest, ACommitWhoseAnswerIsLostCountsWhenTheRowHoldsTheDate) {
+    if (GetParam() != DbBackend::Postgres)
+        GTEST_SKIP() << "only a server's answer can be lost on the way";
+    const QString source = tidewell->DataSource();
+    const qsizetype colon = source.lastIndexOf(u':');
+    PgCommitAnswerDropper dropper(source.left(colon), source.mid(colon + 1).toInt(),
+                                  "FROM r7_server_run WHERE");
+    ASSERT_TRUE(dropper.IsListening());
+    gConfig->item(u"TIDEWELL\\TIDEWELL_CONNECTION_DATASOURCE"_s, dropper.Folder() + source.mid(colon));
+    LastRunDates lastRun;
+    lastRun.DefaultStart(at(u"2009-05-01 10:00:00"_s));
+    const OleDate end = at(u"2009-05-10 06:00:00"_s);
+
+    EXPECT_TRUE(lastRun.PersistLastRunDate(Collector, facility, end));
+    EXPECT_EQ(dropper.DroppedAnswers(), 1);
+    EXPECT_EQ(Rows(u"select LASTRUN from r7_server_run"_s).DateField(u"LASTRUN"_s), end);
+    EXPECT_EQ(Rows(u"select * from CALCQUEUE"_s).RecordCount(), 1);
+    EXPECT_TRUE(LogMessages().contains(u"Updated Last Run Date for facility "_s + facility +
+                                       u" to 5/10/2009 6:00:00 AM"_s));
+}
+
+// A calculation request that cannot be queued is told at level 0; the last-run date stays stored.
+TEST_P(LastRunPersistTest, ARequestThatCannotBeQueuedIsLogged) {
+    gLogger->Verbosity(0);
+    Sql(u"RIROZIR"_s, u"ALTER TABLE CALCQUEUE RENAME TO CALCQUEUE_away"_s);
+    LastRunDates lastRun;
+    const OleDate end = at(u"2009-05-10 06:00:00"_s);
+    EXPECT_TRUE(lastRun.PersistLastRunDate(Collector, facility, end));
+    EXPECT_EQ(Rows(u"select LASTRUN from r7_server_run"_s).DateField(u"LASTRUN"_s), end);
+    const QStringList warnings =
+        LogMessages().filter(u"WARNING : Unable to submit Calc Request for facility "_s + facility +
+                             u" up to 05/10/2009 06:00:00: "_s);
+    EXPECT_EQ(warnings.size(), 1) << LogMessages().join(u'\n').toStdString();
 }
 
 // The window has one precision: whole seconds, cut down. A stored date with a fraction starts the

@@ -10,7 +10,13 @@
 #include "support/StandInDatabases.h"
 #include "util/CodedError.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QMap>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -327,6 +333,52 @@ TEST_F(LimsReaderTest, ConnectionStaysOpenUntilDestroyed) {
 
     setSource(u"DB_CONN_NAME"_s, lims->LimsCatalog());
     EXPECT_EQ(Read().size(), 6u); // the failed attempt left no connection behind
+}
+
+// The LIMS is only read: its file keeps its bytes, its time and its journal mode; an empty file
+// stays empty and is told as such.
+TEST_F(LimsReaderTest, TheLimsFileIsNeverWritten) {
+    writer.Close();
+    const QString file = lims->DataSource() + u'/' + lims->LimsCatalog() + u".db"_s;
+    {
+        QSqlDatabase plain = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"rollback-journal"_s);
+        plain.setDatabaseName(file);
+        ASSERT_TRUE(plain.open());
+        QSqlQuery(plain).exec(u"PRAGMA journal_mode = DELETE"_s);
+        plain.close();
+    }
+    QSqlDatabase::removeDatabase(u"rollback-journal"_s);
+    const auto contents = [](const QString& path) {
+        QFile read(path);
+        return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
+    };
+    const QByteArray before = contents(file);
+    const QDateTime modified = QFileInfo(file).lastModified();
+    ASSERT_EQ(before.mid(18, 2), QByteArray("\x01\x01", 2)) << "the file uses a rollback journal";
+
+    EXPECT_EQ(Read().size(), 6u);
+    source.DestroyConnection();
+    EXPECT_EQ(contents(file), before);
+    EXPECT_EQ(QFileInfo(file).lastModified(), modified);
+
+    QTemporaryDir empty;
+    ASSERT_TRUE(QFile(empty.path() + u"/ASPEN.db"_s).open(QIODevice::WriteOnly));
+    setSource(u"DB_CONN_SOURCE"_s, empty.path());
+    setSource(u"DB_CONN_NAME"_s, u"ASPEN"_s);
+    EXPECT_TRUE(Read(true).empty());
+    EXPECT_EQ(QFileInfo(empty.path() + u"/ASPEN.db"_s).size(), 0);
+    EXPECT_TRUE(source.LastFailure().contains(u"is empty"_s)) << source.LastFailure().toStdString();
+}
+
+// Rows without a usable collection date are left out and counted once each, with their sample ids.
+TEST_F(LimsReaderTest, RowsWithoutACollectionDateAreCountedOnce) {
+    EXPECT_EQ(Read().size(), 6u);
+    EXPECT_EQ(source.RowsWithoutCollectionDate(), 3);
+    source.startdate(at(u"2026-03-14 09:00:00"_s));
+    source.enddate(at(u"2026-03-14 09:00:01"_s));
+    EXPECT_EQ(Read().size(), 0u); // the same three rows again
+    EXPECT_EQ(source.RowsWithoutCollectionDate(), 3);
+    EXPECT_EQ(source.SampleIdsWithoutCollectionDate(), (QStringList{u"L-3"_s, u"L-4"_s, u"L-5"_s}));
 }
 
 // A setting that cannot be used is no lost connection: it is raised, naming the key, not retried.

@@ -2,15 +2,18 @@
 #include "core/ProcessObjects.h"
 #include "logging/LogWriter.h"
 #include "logging/MessageBoxHandler.h"
+#include "model/AinfoColumnDiscovery.h"
 #include "model/CollectorInfo.h"
 #include "model/VariableGatherer.h"
 #include "sql/DbConnection.h"
+#include "sql/DbConnectionString.h"
 #include "sql/DbRecordset.h"
 #include "support/PostgresTestDatabase.h"
 #include "support/RecordingBoxes.h"
 #include "support/StandInDatabases.h"
 #include "support/StartedProgram.h"
 #include "support/TestSupport.h"
+#include "tidewell/ConnectionManager.h"
 #include "util/OleDatePrint.h"
 #include "util/ScopedTimeZone.h"
 
@@ -304,6 +307,32 @@ TEST_P(GathererTidewellTest, AFacilityThatCannotBeOpenedIsSkippedSilently) {
     EXPECT_EQ(gatherer.FacilID2FacilNameHash()->item(u"GHOST"_s), u"Gone"_s);
     EXPECT_FALSE(gatherer.FacilID2ainfoHash()->Exists(u"GHOST"_s));
     EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+// Through ODBC the server may not be of the configured type (psqlODBC behind the SQL Server
+// provider): the columns come from the catalog of the server the driver names.
+TEST_P(GathererTidewellTest, AdditionalInfoColumnsAreFoundThroughOdbcWhateverTheConfiguredType) {
+    if (GetParam() != DbBackend::Postgres)
+        GTEST_SKIP() << "psqlODBC reaches PostgreSQL only";
+    const DbConnectionString native(tidewell->ConnectionString(u"PLANT1"_s));
+    const QString source = native.DataSource();
+    const qsizetype colon = source.lastIndexOf(u':');
+    DbConnection odbc;
+    odbc.setConnectionString(u"Provider=MSDASQL;Driver={PostgreSQL Unicode};Server="_s + source.left(colon) +
+                             u";Port="_s + source.mid(colon + 1) + u";Database="_s +
+                             native.InitialCatalog().toLower() + u";Uid="_s + native.UserId() + u";Pwd="_s +
+                             native.Password() + u";CommLog=0;"_s);
+    odbc.Open();
+    ASSERT_EQ(AinfoColumnDiscovery::CatalogType(odbc, ConnectionManager::SqlServer),
+              ConnectionManager::PostgreSql);
+    const auto viaOdbc = AinfoColumnDiscovery::Read(odbc, ConnectionManager::SqlServer);
+    const auto direct =
+        AinfoColumnDiscovery::Read(*tidewell->Connect(u"PLANT1"_s), ConnectionManager::SqlServer);
+    ASSERT_TRUE(viaOdbc);
+    ASSERT_TRUE(direct);
+    EXPECT_EQ(viaOdbc->Keys(), direct->Keys());
+    EXPECT_EQ(viaOdbc->Values(), direct->Values());
+    EXPECT_EQ(viaOdbc->item(u"SAMPLE_NOTE"_s), u"VARCHAR\t255"_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(StandIns, GathererTidewellTest,

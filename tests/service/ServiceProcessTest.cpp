@@ -16,6 +16,7 @@
 
 using namespace Qt::StringLiterals;
 using TestSupport::ProgramPath;
+using TestSupport::ReadLines;
 using TestSupport::RunProgram;
 
 namespace {
@@ -197,6 +198,60 @@ TEST_F(ServiceProcessTest, ServiceRunSkipsWhileAnotherRunHoldsTheHome) {
     const auto ran = cli({u"service-run"_s});
     EXPECT_EQ(ran.exitCode, 0) << ran.out.toStdString();
     EXPECT_EQ(LastRuns().size(), 2);
+}
+
+// systemd's journal keeps what the service writes to stderr: every level-0 line, the log file's
+// lines at verbosity 0 exactly. A fresh installation's service says what to configure.
+TEST(ServiceJournalTest, UnconfiguredServiceTellsTheLogAndStderrWhatToConfigure) {
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"K47105_HOME"_s, home.path());
+    const auto minutely = RunProgram(
+        ProgramPath(u"k47105cli"_s),
+        {u"config"_s, u"set"_s, u"OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\MINUTELY"_s, u"YES"_s}, env);
+    ASSERT_EQ(minutely.exitCode, 0) << minutely.err.toStdString();
+    QThread::msleep(1100); // the service's log needs a second of its own in its name
+
+    QProcess service;
+    service.setProcessEnvironment(env);
+    service.start(ProgramPath(u"k47105"_s), {u"NTSERVICE"_s});
+    ASSERT_TRUE(service.waitForStarted());
+    QByteArray err;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!err.contains(SleepLine.toUtf8()) && elapsed.elapsed() < 60000 &&
+           service.state() == QProcess::Running) {
+        service.waitForReadyRead(200);
+        err += service.readAllStandardError();
+    }
+    ASSERT_EQ(::kill(static_cast<pid_t>(service.processId()), SIGTERM), 0);
+    ASSERT_TRUE(service.waitForFinished(60000));
+    err += service.readAllStandardError();
+
+    const QStringList journal = QString::fromUtf8(err).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_TRUE(std::any_of(journal.begin(), journal.end(), [](const QString& line) {
+        return line.startsWith(u"Tidewell is not configured yet: TIDEWELL\\TIDEWELL_CONNECTION_DATASOURCE"_s);
+    })) << err.toStdString();
+    EXPECT_FALSE(err.contains("Failed to connect")) << err.toStdString();
+    const QString log = ReadLines(home.path() + u"/k47105.log_handle"_s).value(0);
+    QStringList logged;
+    for (const QString& line : ReadLines(log))
+        logged << line.mid(11);
+    EXPECT_EQ(journal, logged);
+    EXPECT_EQ(journal.last(), u"Received SIGTERM: the service stops."_s);
+}
+
+TEST(ServiceJournalTest, ConfigurationThatCannotBeReadIsToldOnStderr) {
+    QTemporaryDir home;
+    TestSupport::WriteText(home.path() + u"/k47105.xml"_s, u"<broken"_s);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"K47105_HOME"_s, home.path());
+    const auto run = RunProgram(ProgramPath(u"k47105"_s), {u"NTSERVICE"_s}, env);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(u"\nUnable to read configuration at "_s + home.path() +
+                                 u"/k47105.xml\nThe file is not a valid configuration"_s))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(u"PROMPT= Unable to read configuration at "_s)) << run.err.toStdString();
 }
 
 TEST_F(ServiceProcessTest, SigtermDuringAnImportLetsItFinish) {

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 #include <stdexcept>
 
@@ -185,6 +186,14 @@ TEST_F(ScheduleTest, ScheduleTextThatIsNotANumberFallsBackToTheDefault) {
 // A runner whose due wake-ups run the real scheduled import, with ImportAll replaced.
 class ScheduledImportTest : public ScheduleTest {
 protected:
+    void SetUp() override {
+        ScheduleTest::SetUp();
+        Set(DataSourceKey, u"tidewell.example"_s); // configured, though nothing connects
+        Save();
+    }
+
+    static inline const QString DataSourceKey = u"TIDEWELL\\TIDEWELL_CONNECTION_DATASOURCE"_s;
+
     std::unique_ptr<ServiceRunner> MakeImportingRunner(std::function<ImportOutcome()> importAll) {
         return std::make_unique<ServiceRunner>([this] { return now; },
                                                [this, importAll] {
@@ -347,6 +356,41 @@ TEST_F(ScheduledImportTest, ARunWhileAnotherHoldsTheHomeIsSkipped) {
               ScheduledImportOutcome::Succeeded);
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(ExclusiveRunLock(RunLockPath()).Held());
+}
+
+// A fresh installation's service says what is missing, as `import` and `test-connection` do, instead
+// of failing to load a driver.
+TEST_F(ScheduledImportTest, UnconfiguredTidewellIsToldAndNothingIsTried) {
+    Set(DataSourceKey, u"type_in_name_of_your_datasource"_s);
+    Save();
+    int calls = 0;
+    EXPECT_EQ(RunScheduledImport([&calls](const ImportRequest&) {
+                  ++calls;
+                  return ImportOutcome::Failed;
+              }),
+              ScheduledImportOutcome::NotConfigured);
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(Messages().last().startsWith(u"Tidewell is not configured yet: "_s))
+        << Messages().last().toStdString();
+}
+
+// The configuration deleted while the service runs is written again at its next run, as encrypted
+// as the settings it holds ask, passwords included.
+TEST_F(ScheduledImportTest, ConfigurationDeletedWhileRunningIsWrittenAgainEncrypted) {
+    const ImportAllAction succeed = [](const ImportRequest&) { return ImportOutcome::Succeeded; };
+    Set(u"OPTIONS\\ENCRYPT_PROTECT_CONFIG"_s, u"YES"_s); // switched on since start-up
+    Set(u"K47105\\DB_CONN_PASSWORD"_s, u"s3cret-pw"_s);
+    Save();
+    ASSERT_EQ(RunScheduledImport(succeed), ScheduledImportOutcome::Succeeded);
+    ASSERT_TRUE(QFile::remove(gConfig->path()));
+
+    ASSERT_EQ(RunScheduledImport(succeed), ScheduledImportOutcome::Succeeded);
+    QFile file(gConfig->path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    EXPECT_TRUE(content.contains("encrypted=\"True\"")) << content.toStdString();
+    EXPECT_FALSE(content.contains("s3cret-pw"));
+    EXPECT_EQ(gConfig->item(u"K47105\\DB_CONN_PASSWORD"_s), u"s3cret-pw"_s);
 }
 
 // A hand-edited verbosity that is not a number must not stop the schedule: each run uses start-up's

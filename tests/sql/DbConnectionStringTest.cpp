@@ -66,6 +66,11 @@ TEST(DbConnectionString, MaskedHidesEveryPasswordAndKeepsTheRest) {
         {u"Driver={X};PWD={se;cr}}et};pwd = \"q\";Uid=u"_s, u"Driver={X};PWD=###;pwd =###;Uid=u"_s},
         {u"Provider=SQLite;Password="_s, u"Provider=SQLite;Password=###"_s},
         {u"Provider=SQLite;Data Source=/x"_s, u"Provider=SQLite;Data Source=/x"_s},
+        // Every key named for a password: Access's database password, PASSWD, driver-specific ones.
+        {u"Provider=Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Database Password=mdbpw;Mode=Read"_s,
+         u"Provider=Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Database Password=###;Mode=Read"_s},
+        {u"PASSWD=a;SSLPassword=b;ProxyPwd={c};Port=5432"_s,
+         u"PASSWD=###;SSLPassword=###;ProxyPwd=###;Port=5432"_s},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DbConnectionString::Masked(c.text), c.masked) << qPrintable(c.text);

@@ -13,12 +13,19 @@ QString ProgramPath(const QString& name) {
 }
 
 ProgramRun RunProgram(const QString& program, const QStringList& arguments,
-                      const QProcessEnvironment& environment, int timeoutMs) {
+                      const QProcessEnvironment& environment, int timeoutMs,
+                      const QByteArray& standardInput) {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
     ProgramRun run;
-    if (!process.waitForStarted() || !process.waitForFinished(timeoutMs)) {
+    const bool started = process.waitForStarted();
+    if (started) {
+        // A program that reads stdin sees its end, never waits for it.
+        process.write(standardInput);
+        process.closeWriteChannel();
+    }
+    if (!started || !process.waitForFinished(timeoutMs)) {
         ADD_FAILURE() << "program did not run to its end: " << program.toStdString();
         process.kill();
         process.waitForFinished();
@@ -28,6 +35,14 @@ ProgramRun RunProgram(const QString& program, const QStringList& arguments,
     run.out = QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
+}
+
+std::optional<ProgramRun> RunProgramAsNobody(const QString& program, const QStringList& arguments,
+                                             const QProcessEnvironment& environment) {
+    const QStringList asNobody{u"--reuid=nobody"_s, u"--regid=nogroup"_s, u"--clear-groups"_s};
+    if (RunProgram(u"setpriv"_s, asNobody + QStringList{u"test"_s, u"-x"_s, program}).exitCode != 0)
+        return std::nullopt;
+    return RunProgram(u"setpriv"_s, asNobody + QStringList{program} + arguments, environment);
 }
 
 QStringList ReadLines(const QString& path) {

@@ -3,6 +3,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <ostream>
 
 // Readable failure output for Qt strings.
@@ -21,10 +22,15 @@ struct ProgramRun {
     QString err;
 };
 
-// Runs a program to its end with extra environment variables; fails the test on a time-out.
+// Runs a program to its end with extra environment variables; stdin holds standardInput and then
+// ends. Fails the test on a time-out.
 ProgramRun RunProgram(const QString& program, const QStringList& arguments,
                       const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
-                      int timeoutMs = 60000);
+                      int timeoutMs = 60000, const QByteArray& standardInput = {});
+// The same as the user nobody (group nogroup), as root may with setpriv; nullopt when nobody cannot
+// run the program here (a build folder others may not enter).
+std::optional<ProgramRun> RunProgramAsNobody(const QString& program, const QStringList& arguments,
+                                             const QProcessEnvironment& environment);
 
 // The lines of a text file without their line ends.
 QStringList ReadLines(const QString& path);
