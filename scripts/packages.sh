@@ -46,7 +46,22 @@ SUDO=""
 if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 log=$(mktemp /tmp/k47105-packages.XXXXXX.log)
-if ! { $SUDO apt-get update -qq && $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+# Another apt or dpkg may hold the locks (an unattended upgrade, say): wait up to ten minutes for
+# them. apt-get install waits by itself; apt-get update fails at once, so it is tried again.
+update_lists() {
+  local waited=0 output
+  until output=$($SUDO apt-get update -qq 2>&1); do
+    if [[ $output != *"Could not get lock"* ]] || ((waited >= 600)); then
+      echo "$output"
+      return 1
+    fi
+    sleep 5
+    waited=$((waited + 5))
+  done
+  echo "$output"
+}
+if ! { update_lists &&
+  $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
   tail -n 30 "$log" >&2
   echo "Installing the packages failed; the whole output is in $log" >&2
   exit 1

@@ -14,8 +14,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,6 +66,30 @@ void writeProcessFacts(const StartupSettings& settings) {
 }
 
 } // namespace
+
+bool StartProgram(const QString& commandLine, bool serviceMode) {
+    StartupSettings settings;
+    settings.commandLine = commandLine;
+    settings.serviceMode = serviceMode;
+    settings.appFolder = DefaultApplicationFolder();
+    settings.exeName = u"k47105"_s;
+    if (const QString refusal = HomeRefusal(settings.appFolder); !refusal.isEmpty()) {
+        std::fprintf(stderr, "k47105: %s\n", qPrintable(refusal));
+        return false;
+    }
+    if (RunStartup(settings) == StartupOutcome::Ready)
+        return true;
+    std::fprintf(stderr, "Unable to read configuration at %s\n%s\n", qPrintable(gApp.ConfigFilePath()),
+                 qPrintable(ConfigurationProblem(gApp.ConfigFilePath())));
+    return false;
+}
+
+QString CommandLineOf(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments.join(u' ');
+}
 
 bool IsServiceCommandLine(const QString& commandLine) {
     return commandLine.toUpper() == u"NTSERVICE"_s;

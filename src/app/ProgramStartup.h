@@ -17,6 +17,14 @@ enum class StartupOutcome { Ready, ConfigurationUnreadable };
 // block, defines every configuration key, reads the configuration and applies the log settings.
 StartupOutcome RunStartup(const StartupSettings& settings);
 
+// The start-up of the program k47105 in either mode, in DefaultApplicationFolder(); false when the
+// home is refused or the configuration could not be read (its message box has been shown, or logged
+// in service mode); stderr says why (the service's goes to systemd's journal).
+bool StartProgram(const QString& commandLine, bool serviceMode);
+
+// The program's arguments joined by single spaces: the command line the program logs and acts on.
+QString CommandLineOf(int argc, char** argv);
+
 // Only the whole line NTSERVICE, in any case and untrimmed, selects service mode.
 bool IsServiceCommandLine(const QString& commandLine);
 

@@ -2,17 +2,16 @@
 #include "core/ProcessObjects.h"
 #include "core/ProductInfo.h"
 #include "logging/LogWriter.h"
-#include "logging/MessageBoxHandler.h"
 #include "service/ServiceRunner.h"
 #include "service/StopSignalNotifier.h"
-#include "ui/DisplayProbe.h"
-#include "ui/GuiWindows.h"
-#include "ui/InteractiveLook.h"
-#include "ui/MainWindow.h"
 
-#include <QApplication>
-#include <QStringList>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -22,7 +21,8 @@ namespace {
 constexpr const char* Usage =
     "usage: k47105 NTSERVICE     the service mode (the whole command line, any case)\n"
     "       k47105 --help | --version\n"
-    "Any other command line starts the interactive mode: the main window (needs a display).\n"
+    "Any other command line starts the interactive mode: the main window (needs a display and the\n"
+    "package k47105-gui).\n"
     "The home (configuration k47105.xml, log/) is K47105_HOME, else the folder of the program, or\n"
     "/var/lib/k47105 for a program installed below /usr.\n";
 
@@ -50,57 +50,33 @@ int StartServiceMode(QCoreApplication& app) {
     return app.exec();
 }
 
-// Start-up shared by both modes; false when the home is refused or the configuration could not be
-// read (its message box has been shown, or logged in service mode); stderr says why.
-bool StartUp(const QString& commandLine, bool serviceMode) {
-    StartupSettings settings;
-    settings.commandLine = commandLine;
-    settings.serviceMode = serviceMode;
-    settings.appFolder = DefaultApplicationFolder();
-    settings.exeName = u"k47105"_s;
-    if (const QString refusal = HomeRefusal(settings.appFolder); !refusal.isEmpty()) {
-        std::fprintf(stderr, "k47105: %s\n", qPrintable(refusal));
-        return false;
+// The windows are a program of their own, from the package k47105-gui: beside this one in a build
+// folder, in libexec/k47105 of an installation.
+QString WindowsProgramPath() {
+    const QDir folder(QCoreApplication::applicationDirPath());
+    for (const QString& candidate :
+         {folder.filePath(u"k47105-windows"_s), folder.filePath(QStringLiteral(K47105_WINDOWS_PROGRAM))}) {
+        if (QFileInfo(candidate).isExecutable())
+            return QDir::cleanPath(candidate);
     }
-    if (RunStartup(settings) == StartupOutcome::Ready)
-        return true;
-    // The service's stderr goes to systemd's journal.
-    std::fprintf(stderr, "Unable to read configuration at %s\n%s\n", qPrintable(gApp.ConfigFilePath()),
-                 qPrintable(ConfigurationProblem(gApp.ConfigFilePath())));
-    return false;
+    return {};
 }
 
-// The main window until it is closed. The windows are installed before start-up, so that a
-// configuration that cannot be read is told in a message box.
-int StartInteractiveMode(int argc, char** argv, const QString& commandLine) {
-    const QString displayProblem = DisplayProbe::Problem();
-    if (!displayProblem.isEmpty()) {
-        std::fprintf(stderr,
-                     "k47105: the interactive mode needs a display, and %s; use k47105cli on a server "
-                     "without one.\n",
-                     qPrintable(displayProblem));
+// Replaces this process with the windows program, given the same command line and the home this
+// program would use.
+int StartInteractiveMode(int argc, char** argv) {
+    const QCoreApplication app(argc, argv);
+    const QString windowsProgram = WindowsProgramPath();
+    if (windowsProgram.isEmpty()) {
+        std::fputs(
+            "k47105: the windows are not installed (package k47105-gui); use k47105cli without them.\n",
+            stderr);
         return 3;
     }
-    QApplication app(argc, argv);
-    InteractiveLook::Apply();
-    GuiWindows windows;
-    InstallWindows(&windows);
-    if (!StartUp(commandLine, false))
-        return 1;
-    MainWindow window(windows);
-    QObject::connect(&window, &MainWindow::closed, &app, &QCoreApplication::quit);
-    window.Load();
-    window.show();
-    const int exitCode = app.exec();
-    InstallWindows(nullptr);
-    return exitCode;
-}
-
-QString CommandLineOf(int argc, char** argv) {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    return arguments.join(u' ');
+    qputenv("K47105_HOME", QFile::encodeName(DefaultApplicationFolder()));
+    execv(QFile::encodeName(windowsProgram).constData(), argv);
+    std::fprintf(stderr, "k47105: cannot start %s: %s\n", qPrintable(windowsProgram), std::strerror(errno));
+    return 3;
 }
 
 } // namespace
@@ -118,11 +94,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!IsServiceCommandLine(commandLine))
-        return StartInteractiveMode(argc, argv, commandLine);
+        return StartInteractiveMode(argc, argv);
 
     // The service has no window: no widgets, no display.
     QCoreApplication app(argc, argv);
-    if (!StartUp(commandLine, true))
+    if (!StartProgram(commandLine, true))
         return 1;
     return StartServiceMode(app);
 }

@@ -33,8 +33,10 @@ void shareWithTheHomesGroup(int fd, const QString& path) {
     if (::fstat(fd, &lock) != 0 || lock.st_uid != geteuid())
         return;
     if (::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &home) == 0 &&
-        lock.st_gid != home.st_gid)
-        (void)::fchown(fd, static_cast<uid_t>(-1), home.st_gid); // fails unless root or a member: kept as is
+        lock.st_gid != home.st_gid) {
+        // Fails unless root or a member of that group: the lock then keeps its group.
+        [[maybe_unused]] const int changed = ::fchown(fd, static_cast<uid_t>(-1), home.st_gid);
+    }
     if ((lock.st_mode & 07777) != LockFileMode)
         (void)::fchmod(fd, LockFileMode);
 }

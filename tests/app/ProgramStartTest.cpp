@@ -158,6 +158,20 @@ TEST_F(ProgramStartTest, InteractiveModeLogsWithoutHandleFile) {
     EXPECT_FALSE(QFile::exists(home.path() + u"/k47105.log_handle"_s));
 }
 
+// k47105 alone, as the package k47105 installs it without k47105-gui: a display is no help.
+TEST_F(ProgramStartTest, InteractiveModeWithoutTheWindowsProgramNamesItsPackage) {
+    QTemporaryDir folder;
+    const QString program = folder.filePath(u"k47105"_s);
+    ASSERT_TRUE(QFile::copy(ProgramPath(u"k47105"_s), program));
+    QProcessEnvironment env = environment();
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    const auto run = RunProgram(program, {}, env);
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.err,
+              u"k47105: the windows are not installed (package k47105-gui); use k47105cli without them.\n"_s);
+    EXPECT_TRUE(QDir(home.path()).isEmpty());
+}
+
 TEST_F(ProgramStartTest, LogSettingsAreClampedAndWrittenBack) {
     // `config set` refuses such values: they come from a file edited by hand.
     ASSERT_EQ(cli({u"config"_s, u"show"_s}).exitCode, 0);

@@ -73,8 +73,9 @@ TEST(ServiceUnitFileTest, SystemdAcceptsTheUnit) {
     ExpectSystemdAccepts(analyze, copy);
 }
 
-// An install into any prefix gets the two programs (no test or benchmark programs), the database
-// scripts the demo needs, the user and home snippets, and a unit that starts the installed program.
+// An install into any prefix gets the two programs (no test or benchmark programs), the windows
+// program, the database scripts the demo needs, the user and home snippets, and a unit that starts
+// the installed program.
 TEST(ServiceUnitFileTest, InstallWritesAUnitThatStartsTheInstalledProgram) {
     const QString cmake = QStandardPaths::findExecutable(u"cmake"_s);
     if (cmake.isEmpty())
@@ -87,6 +88,16 @@ TEST(ServiceUnitFileTest, InstallWritesAUnitThatStartsTheInstalledProgram) {
 
     EXPECT_EQ(QDir(prefix.filePath(u"bin"_s)).entryList(QDir::Files, QDir::Name),
               (QStringList{u"k47105"_s, u"k47105cli"_s}));
+    // The installed k47105 finds the windows program in libexec: without a display, it is the one
+    // that answers, not k47105 saying that the windows are not installed.
+    EXPECT_TRUE(QFileInfo(prefix.filePath(u"libexec/k47105/k47105-windows"_s)).isExecutable());
+    QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
+    for (const QString& variable : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
+        noDisplay.remove(variable);
+    noDisplay.insert(u"K47105_HOME"_s, prefix.filePath(u"home"_s));
+    const auto interactive = TestSupport::RunProgram(prefix.filePath(u"bin/k47105"_s), {}, noDisplay);
+    EXPECT_EQ(interactive.exitCode, 3);
+    EXPECT_FALSE(interactive.err.contains(u"not installed"_s)) << interactive.err.toStdString();
     for (const QString& file :
          {u"share/k47105/db/create.sh"_s, u"lib/sysusers.d/k47105.conf"_s, u"lib/tmpfiles.d/k47105.conf"_s})
         EXPECT_TRUE(QFileInfo(prefix.filePath(file)).isFile()) << file.toStdString();
