@@ -15,14 +15,17 @@ namespace {
 
 const QString SourceDir = QStringLiteral(K47105_SOURCE_DIR);
 
-// Topic numbers written anywhere else in the sources would open pages nobody checks.
+// Topic numbers written anywhere else in the sources would open pages nobody checks. The
+// database client and the utilities sit below anything that can show help, and database error
+// numbers there share the topics' range.
 TEST(HelpTopicsTest, TheProgramOpensTopicsOnlyFromTheTable) {
     const QRegularExpression topicNumber(u"\\b12\\d{3}\\b"_s);
     QDirIterator sources(SourceDir + u"/src"_s, {u"*.cpp"_s, u"*.h"_s}, QDir::Files,
                          QDirIterator::Subdirectories);
     while (sources.hasNext()) {
         const QString path = sources.next();
-        if (path.endsWith(u"/core/HelpTopics.h"_s))
+        if (path.endsWith(u"/core/HelpTopics.h"_s) || path.contains(u"/src/sql/"_s) ||
+            path.contains(u"/src/util/"_s))
             continue;
         int lineNumber = 0;
         for (const QString& line : TestSupport::ReadLines(path)) {
