@@ -40,14 +40,12 @@ TEST(HelpTopicsTest, EveryTopicHasItsPageInTheSourceTreeAndInAnInstall) {
     for (const QString& topic : HelpTopics::All())
         EXPECT_TRUE(QFileInfo(SourceDir + u"/help/"_s + topic + u".html"_s).isFile()) << topic.toStdString();
 
-    const QString cmake = QStandardPaths::findExecutable(u"cmake"_s);
-    if (cmake.isEmpty())
-        GTEST_SKIP() << "cmake is not installed";
     QTemporaryDir prefix;
     ASSERT_TRUE(prefix.isValid());
-    const auto install = TestSupport::RunProgram(
-        cmake, {u"--install"_s, QStringLiteral(K47105_BINARY_DIR), u"--prefix"_s, prefix.path()});
-    ASSERT_EQ(install.exitCode, 0) << install.err.toStdString() << install.out.toStdString();
+    const auto install = TestSupport::InstallBuild(prefix.path());
+    if (!install)
+        GTEST_SKIP() << "cmake is not installed";
+    ASSERT_EQ(install->exitCode, 0) << install->err.toStdString() << install->out.toStdString();
     for (const QString& topic : HelpTopics::All())
         EXPECT_TRUE(QFileInfo(prefix.filePath(u"share/k47105/help/"_s + topic + u".html"_s)).isFile())
             << topic.toStdString();

@@ -77,14 +77,12 @@ TEST(ServiceUnitFileTest, SystemdAcceptsTheUnit) {
 // program, the database scripts the demo needs, the user and home snippets, and a unit that starts
 // the installed program.
 TEST(ServiceUnitFileTest, InstallWritesAUnitThatStartsTheInstalledProgram) {
-    const QString cmake = QStandardPaths::findExecutable(u"cmake"_s);
-    if (cmake.isEmpty())
-        GTEST_SKIP() << "cmake is not installed";
     QTemporaryDir prefix;
     ASSERT_TRUE(prefix.isValid());
-    const auto install = TestSupport::RunProgram(
-        cmake, {u"--install"_s, QStringLiteral(K47105_BINARY_DIR), u"--prefix"_s, prefix.path()});
-    ASSERT_EQ(install.exitCode, 0) << install.err.toStdString() << install.out.toStdString();
+    const auto install = TestSupport::InstallBuild(prefix.path());
+    if (!install)
+        GTEST_SKIP() << "cmake is not installed";
+    ASSERT_EQ(install->exitCode, 0) << install->err.toStdString() << install->out.toStdString();
 
     EXPECT_EQ(QDir(prefix.filePath(u"bin"_s)).entryList(QDir::Files, QDir::Name),
               (QStringList{u"k47105"_s, u"k47105cli"_s}));

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -35,6 +36,13 @@ ProgramRun RunProgram(const QString& program, const QStringList& arguments,
     run.out = QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
+}
+
+std::optional<ProgramRun> InstallBuild(const QString& prefix) {
+    const QString cmake = QStandardPaths::findExecutable(u"cmake"_s);
+    if (cmake.isEmpty())
+        return std::nullopt;
+    return RunProgram(cmake, {u"--install"_s, QStringLiteral(K47105_BINARY_DIR), u"--prefix"_s, prefix});
 }
 
 std::optional<ProgramRun> RunProgramAsNobody(const QString& program, const QStringList& arguments,

@@ -32,6 +32,9 @@ ProgramRun RunProgram(const QString& program, const QStringList& arguments,
 std::optional<ProgramRun> RunProgramAsNobody(const QString& program, const QStringList& arguments,
                                              const QProcessEnvironment& environment);
 
+// `cmake --install` of this build into prefix; nullopt when cmake is not installed.
+std::optional<ProgramRun> InstallBuild(const QString& prefix);
+
 // The lines of a text file without their line ends.
 QStringList ReadLines(const QString& path);
 void WriteText(const QString& path, const QString& text);
