@@ -5,6 +5,7 @@
 #include "core/HelpTopics.h"
 #include "core/ProcessObjects.h"
 #include "core/ProductInfo.h"
+#include "import/ImportObserver.h"
 #include "import/ImportPrompt.h"
 #include "import/ImportRun.h"
 #include "logging/LogWriter.h"
@@ -87,7 +88,8 @@ const QString TerminatedWithErrors = u"Import terminated with error(s)."_s;
 // A service run's last-run dates, read again on the Tidewell recovery schedule (a new connection
 // each time) when the read fails. Without them a run would start every facility at the default
 // start and move its last-run date past what it never imported.
-bool readLastRunDates(VariableGatherer& gatherer, std::unique_ptr<DbConnection>& root, bool serviceRun) {
+bool readLastRunDates(VariableGatherer& gatherer, std::unique_ptr<DbConnection>& root, bool serviceRun,
+                      ImportObserver* progress) {
     LastRunDates& lastRun = *gatherer.LookupLastRun();
     const qint32 attempts = std::max(1, gConfig->Integer(u"TARGET\\RECOVERY\\ATTEMPTS"_s));
     for (qint32 attempt = 1;; ++attempt) {
@@ -114,7 +116,12 @@ bool readLastRunDates(VariableGatherer& gatherer, std::unique_ptr<DbConnection>&
                            QString::number(attempt + 1) + u" of "_s + QString::number(attempts) + u")"_s,
                        0);
         root.reset();
-        ResponsiveWait::Sleep(seconds * 1000);
+        // A cancel ends the wait at once, as it does the run's other retry waits.
+        if (!ResponsiveWait::Sleep(seconds * 1000,
+                                   [progress] { return progress && progress->CancelPending(); })) {
+            ReportActivity(u"Import cancelled by user."_s, 0);
+            return false;
+        }
     }
 }
 
@@ -179,7 +186,8 @@ std::unique_ptr<VariableGatherer> GatherForImport(const ImportRequest& request, 
         warn(u"Failed to read Tidewell for list of variables to import into."_s);
         return nullptr;
     }
-    if (!readLastRunDates(*gatherer, root, request.isService())) {
+    if (!readLastRunDates(*gatherer, root, request.isService(),
+                          request.prompt ? request.prompt->ImportProgress() : nullptr)) {
         ReportActivity(TerminatedWithErrors, 0);
         stopped = ImportOutcome::Failed;
         return nullptr;
